@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <array>
+
+// The eleven columns of the log list, in the order in which a log line is cut.
+// A column's index is also the cell number of a row: cell 0 is the row's own
+// text, cells 1 to 10 its sub-items.
+enum Column : int {
+    ColType,
+    ColDate,
+    ColRule,
+    ColAction,
+    ColDirection,
+    ColProtocol,
+    ColFrom,
+    ColPortFrom,
+    ColTo,
+    ColPortTo,
+    ColOwner,
+};
+inline constexpr int ColumnCount = 11;
+
+// Header texts; the two port columns share the header "Port".
+inline constexpr std::array<const char *, ColumnCount> ColumnHeaders = {
+    "Type", "Date", "Rule", "Action", "Direction", "Protocol",
+    "From", "Port", "To", "Port", "Owner",
+};
+
+inline QString ColumnHeader(int column)
+{
+    return QString::fromLatin1(ColumnHeaders.at(column));
+}
+
+// One parsed log line: eleven texts in column order, none trimmed, and the
+// flag that colours the row (red when true, blue when false).
+struct LogRecord {
+    QString Type, Date, Rule, Action, Direction, Protocol, From, PortFrom, To, PortTo, Owner;
+    bool IsDeny = false;
+
+    const QString &cell(int column) const;
+};

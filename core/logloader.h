@@ -1,0 +1,60 @@
+#pragma once
+
+#include "counters.h"
+#include "logline.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <string_view>
+
+class LogTable;
+
+// What stopped a load, and where.
+struct LoadError {
+    enum class Kind { None, FileMissing, FileUnreadable, BadLine };
+    Kind kind = Kind::None;
+    QString path;
+    qint64 lineNumber = 0;                     // 1-based, for BadLine
+    ParseFailure failure = ParseFailure::None; // for BadLine
+    QString systemError;                       // the system's reason, for the file errors
+
+    // One sentence for the user, e.g. "line 12 of /var/log/fw.log: the "->" after
+    // the source address is missing".
+    QString describe() const;
+};
+
+struct LoadResult {
+    LoadError error;
+    RequestCounters counters; // the counts of the lines read, also after a failure
+    qint64 lineCount = 0;     // lines parsed successfully
+
+    bool ok() const { return error.kind == LoadError::Kind::None; }
+};
+
+// Read position (bytes read so far) and the file length taken before opening.
+// Called once per block read, not once per line.
+using LoadProgress = std::function<void(qint64 position, qint64 length)>;
+
+// Receives every line that parsed, in file order. `line` stays valid only for
+// the call unless the reader keeps the whole text (LogTable loading).
+class LogLineSink {
+public:
+    virtual ~LogLineSink() = default;
+    virtual void addLine(std::string_view line, qint64 lineOffset, LineEncoding encoding,
+                         int protocolWidthBefore, const ParsedLine &parsed) = 0;
+};
+
+// Reads a whole log line by line and parses every line, starting from a fresh
+// LineParseState. A line ends at CR, CR LF or LF; a final terminator gives no
+// extra line; a UTF-8 byte-order mark at the start of the file is skipped.
+// Stops at the first line that does not fit the format; the lines before it
+// have reached the sink. Lines appended by another process while the read runs
+// are read too. With keepText, `buffer` ends up holding the whole file and
+// lineOffset indexes it; otherwise `buffer` is scratch space.
+LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLineSink &sink,
+                   const LoadProgress &progress = {});
+
+// Appends one row per line of the log at `path` to `table` (which it never
+// empties). On failure the rows of the lines before the bad one stay.
+LoadResult LoadLogInto(LogTable &table, const QString &path, const LoadProgress &progress = {});

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "columns.h"
+#include "logline.h"
+
+#include <QByteArray>
+#include <QString>
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+// A row's identity within one LogTable: it does not change when sorts move the
+// row or filters remove other rows.
+using RowId = quint32;
+
+// A reference to one row that can tell when its row has gone (removed by a
+// filter, or dropped by clearing the table). The default value refers to none.
+class RowRef {
+public:
+    RowRef() = default;
+    bool isNone() const { return generation_ == 0; }
+    friend bool operator==(const RowRef &, const RowRef &) = default;
+
+private:
+    friend class LogTable;
+    RowRef(quint64 generation, RowId id) : generation_(generation), id_(id) {}
+    quint64 generation_ = 0;
+    RowId id_ = 0;
+};
+
+// The rows of the log list. The bytes of every loaded line are kept once, in
+// one buffer; a row keeps only where its line lies, how it is decoded and the
+// parser state it started with, so any cell can be cut again on demand.
+// Positions are 0-based places in the present order (the list shows position p
+// as row p + 1).
+class LogTable {
+public:
+    LogTable();
+    ~LogTable();
+    LogTable(const LogTable &) = delete;
+    LogTable &operator=(const LogTable &) = delete;
+
+    // Removes every row and the text; references to old rows read as gone.
+    void clear();
+
+    qsizetype rowCount() const { return identityOrder_ ? storedRowCount() : qsizetype(order_.size()); }
+    RowId idAt(qsizetype position) const { return identityOrder_ ? RowId(position) : order_[size_t(position)]; }
+
+    RowRef refAt(qsizetype position) const { return RowRef(generation_, idAt(position)); }
+    // The row a reference designates, or nothing when it has gone.
+    std::optional<RowId> resolve(const RowRef &ref) const;
+    // The present position of a row, or nothing when it has gone (one pass).
+    std::optional<qsizetype> positionOf(const RowRef &ref) const;
+    // Present positions of several rows in one pass; -1 for a row that has gone.
+    std::vector<qsizetype> positionsOf(const std::vector<RowId> &ids) const;
+
+    // Cell texts. Column 0 is "Deny", "Permit" or the line's first character.
+    QString cell(RowId id, int column) const;
+    // All eleven cells of a row at once (one cut of its line).
+    LogRecord record(RowId id) const;
+    bool isDeny(RowId id) const;
+    // The raw bytes of a row's line and how they decode; for fast scans.
+    std::string_view lineBytes(RowId id) const;
+    LineEncoding encoding(RowId id) const;
+    // Cuts a row's line again; the ranges index lineBytes(id).
+    ParsedLine parse(RowId id) const;
+
+    // --- Loading: the loader reads file bytes straight into the text buffer
+    // and appends one row per parsed line.
+    QByteArray &text() { return text_; }
+    const QByteArray &text() const { return text_; }
+    void appendRow(qint64 lineOffset, qsizetype lineLength, LineEncoding encoding,
+                   int protocolWidthBefore, const ParsedLine &parsed);
+
+    // --- Whole-table operations, each one pass over the rows.
+    // Keeps the rows for which keep(RowId) is true, in their order.
+    template <class Keep> void keepRows(Keep keep);
+    // Reorders all rows by a stable sort; less(RowId, RowId).
+    template <class Less> void stableSort(Less less);
+
+private:
+    class RowStore;
+
+    qsizetype storedRowCount() const;
+    void materializeOrder();
+    void markRemoved(RowId id);
+
+    QByteArray text_;
+    std::unique_ptr<RowStore> rows_;
+    // The present order; while identityOrder_ holds, position p is row p and
+    // order_ is left empty to save memory on a freshly loaded log.
+    std::vector<RowId> order_;
+    bool identityOrder_ = true;
+    quint64 generation_;
+};
+
+template <class Keep> void LogTable::keepRows(Keep keep)
+{
+    materializeOrder();
+    size_t kept = 0;
+    for (RowId id : order_) {
+        if (keep(id))
+            order_[kept++] = id;
+        else
+            markRemoved(id);
+    }
+    order_.resize(kept);
+}
+
+template <class Less> void LogTable::stableSort(Less less)
+{
+    materializeOrder();
+    std::stable_sort(order_.begin(), order_.end(), less);
+}

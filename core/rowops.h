@@ -1,0 +1,29 @@
+#pragma once
+
+#include "logtable.h"
+
+#include <QString>
+#include <optional>
+
+// Operations of the log list on a whole LogTable, widget-free. A column of 0 or
+// below means cell 0 (the row's own text).
+
+// The first position at or after `from` whose cell contains `text` (the
+// contains-test: case-insensitive substring). `text` is used as given.
+std::optional<qsizetype> FindRow(const LogTable &table, int column, const QString &text, qsizetype from);
+
+// Keeps the rows whose cell contains `text`, in their order; removes the rest.
+void KeepRowsContaining(LogTable &table, int column, const QString &text);
+
+// The number of a port cell: at most its first 31 characters, blanks around it
+// ignored, empty as 0. A text that is not a whole number within the 32-bit
+// signed range also counts as 0, so the comparison never fails.
+qint32 ReadCellNumber(QStringView cell);
+
+// Stable sort by the cells' numbers, smallest first when ascending.
+void SortRowsByNumber(LogTable &table, int column, bool ascending);
+
+// Stable alphabetical sort by the cells' texts, ignoring case (case-folded
+// texts in code-point order). Rows that compare equal keep their order in both
+// directions.
+void SortRowsByText(LogTable &table, int column, bool descending);

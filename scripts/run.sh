@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and shows the example log.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/deps.sh
+dir=$(scripts/build.sh | tail -n 1)
+"$dir/tools/fwlogtool" stats examples/firewall.log
