@@ -1,0 +1,307 @@
+// Runs the real fwlogtool binary on small logs in a temporary folder.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// One log line with a fixed date; `source` and `destination` are "address" or
+// "address:port".
+QByteArray Line(const QByteArray &type, const QByteArray &rule, const QByteArray &protocol,
+                const QByteArray &source, const QByteArray &destination, const QByteArray &owner)
+{
+    return type + ",[01/Dec/2026 00:00:00] Rule '" + rule + "' Blocked:In " + protocol + " " + source
+           + "->" + destination + ", Owner: " + owner;
+}
+
+const QByteArray DenyUdp = Line("1", "Block all", "UDP", "192.0.2.1:1027", "198.51.100.2:53", "app.exe");
+const QByteArray PermitTcp = Line("2", "Browser", "TCP", "192.0.2.3:4177", "203.0.113.4:443", "C:\\b.exe");
+const QByteArray DenyIcmp = Line("1", "Ping", "ICMP Echo", "192.0.2.5", "192.0.2.6", "System");
+
+const QByteArray CsvHeader = "Type,Date,Rule,Action,Direction,Protocol,From,Port,To,Port,Owner,IsDeny\r\n";
+const QByteArray TsvHeader = "Type\tDate\tRule\tAction\tDirection\tProtocol\tFrom\tPort\tTo\tPort\tOwner\tIsDeny\n";
+const QByteArray DenyUdpCsv =
+    "Deny,01/Dec/2026 00:00:00,Block all,Blocked,In,UDP ,192.0.2.1,1027,198.51.100.2,53,app.exe,true\r\n";
+
+} // namespace
+
+class TestFwlogtool : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void exportRows_data();
+    void exportRows();
+    void stats_data();
+    void stats();
+    void failedLoadKeepsEarlierRows_data();
+    void failedLoadKeepsEarlierRows();
+    void missingOrUnreadableLog_data();
+    void missingOrUnreadableLog();
+    void usageErrors_data();
+    void usageErrors();
+    void help();
+    void statsAgreeWithExportOnExampleLog();
+
+private:
+    QString writeLog(const QByteArray &bytes);
+    RunResult run(const QStringList &arguments);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void TestFwlogtool::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+QString TestFwlogtool::writeLog(const QByteArray &bytes)
+{
+    const QString path = dir_->filePath(QStringLiteral("fw.log"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+RunResult TestFwlogtool::run(const QStringList &arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(dir_->path());
+    process.start(QStringLiteral(FWLOGTOOL_PATH), arguments);
+    RunResult result;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+        result.err = "fwlogtool did not finish normally: " + process.readAllStandardError();
+        return result;
+    }
+    result.exitCode = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+void TestFwlogtool::exportRows_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("csv is the default, records end in CR LF")
+        << QStringList{} << DenyUdp + "\r\n" << CsvHeader + DenyUdpCsv;
+    QTest::newRow("csv: comma and quote quoted, quotes doubled")
+        << QStringList{"--format", "csv"}
+        << Line("2", "Allow \"web\", mail", "TCP", "192.0.2.3:80", "192.0.2.4:81", "a,b.exe")
+        << CsvHeader
+               + "Permit,01/Dec/2026 00:00:00,\"Allow \"\"web\"\", mail\",Blocked,In,TCP ,192.0.2.3,80,"
+                 "192.0.2.4,81,\"a,b.exe\",false\r\n";
+    QTest::newRow("csv: empty port cells, ICMP, lines ending in LF")
+        << QStringList{"--format=csv"} << DenyIcmp + "\n" + Line("2", "", "UDP", "192.0.2.1", "192.0.2.2", "") + "\n"
+        << CsvHeader + "Deny,01/Dec/2026 00:00:00,Ping,Blocked,In,ICMP Echo, 192.0.2.5,,192.0.2.6,,System,true\r\n"
+               "Permit,01/Dec/2026 00:00:00,,Blocked,In,UDP ,192.0.2.1,,192.0.2.2,,,false\r\n";
+    QTest::newRow("csv: other type keeps the colour of the line before it")
+        << QStringList{} << DenyUdp + "\r" + Line("3", "x", "TCP", "192.0.2.1:1", "192.0.2.2:2", "o") + "\r"
+        << CsvHeader + DenyUdpCsv
+               + "3,01/Dec/2026 00:00:00,x,Blocked,In,TCP ,192.0.2.1,1,192.0.2.2,2,o,true\r\n";
+    QTest::newRow("csv: UTF-8 and Latin-1 lines both come out as UTF-8")
+        << QStringList{} << Line("1", "Bl\xc3\xb6" "ck", "TCP", "192.0.2.1:1", "192.0.2.2:2", "M\xc3\xbcller") + "\r\n"
+               + Line("1", "Bl\xf6" "ck", "TCP", "192.0.2.1:1", "192.0.2.2:2", "M\xfcller") + "\r\n"
+        << CsvHeader
+               + QByteArray("Deny,01/Dec/2026 00:00:00,Bl\xc3\xb6" "ck,Blocked,In,TCP ,192.0.2.1,1,192.0.2.2,2,"
+                            "M\xc3\xbcller,true\r\n").repeated(2);
+    QTest::newRow("tsv: backslash and tab escaped, records end in LF")
+        << QStringList{"--format", "tsv"}
+        << Line("2", "Tab\there", "TCP", "192.0.2.3:80", "192.0.2.4:81", "C:\\Apps\\a b.exe")
+        << TsvHeader
+               + "Permit\t01/Dec/2026 00:00:00\tTab\\there\tBlocked\tIn\tTCP \t192.0.2.3\t80\t192.0.2.4\t81\t"
+                 "C:\\\\Apps\\\\a b.exe\tfalse\n";
+    QTest::newRow("json: keys, strings as cut, boolean IsDeny")
+        << QStringList{"--format", "json"} << DenyUdp + "\r\n" + DenyIcmp
+        << QByteArray("{\"Type\":\"Deny\",\"Date\":\"01/Dec/2026 00:00:00\",\"Rule\":\"Block all\","
+                      "\"Action\":\"Blocked\",\"Direction\":\"In\",\"Protocol\":\"UDP \",\"From\":\"192.0.2.1\","
+                      "\"PortFrom\":\"1027\",\"To\":\"198.51.100.2\",\"PortTo\":\"53\",\"Owner\":\"app.exe\","
+                      "\"IsDeny\":true}\n"
+                      "{\"Type\":\"Deny\",\"Date\":\"01/Dec/2026 00:00:00\",\"Rule\":\"Ping\","
+                      "\"Action\":\"Blocked\",\"Direction\":\"In\",\"Protocol\":\"ICMP Echo\",\"From\":\" 192.0.2.5\","
+                      "\"PortFrom\":\"\",\"To\":\"192.0.2.6\",\"PortTo\":\"\",\"Owner\":\"System\","
+                      "\"IsDeny\":true}\n");
+    QTest::newRow("json: quotes, backslashes, control characters, NUL, Latin-1")
+        << QStringList{"--format", "json"}
+        << Line("2", "say \"hi\"\t\x01", "TCP", "192.0.2.3:80", "192.0.2.4:81", QByteArray("C:\\x\0y\x1f\xe9", 8))
+        << QByteArray("{\"Type\":\"Permit\",\"Date\":\"01/Dec/2026 00:00:00\",\"Rule\":\"say \\\"hi\\\"\\t\\u0001\","
+                      "\"Action\":\"Blocked\",\"Direction\":\"In\",\"Protocol\":\"TCP \",\"From\":\"192.0.2.3\","
+                      "\"PortFrom\":\"80\",\"To\":\"192.0.2.4\",\"PortTo\":\"81\","
+                      "\"Owner\":\"C:\\\\x\\u0000y\\u001f\xc3\xa9\",\"IsDeny\":false}\n");
+    QTest::newRow("csv: empty log gives the header alone") << QStringList{} << QByteArray() << CsvHeader;
+    QTest::newRow("json: empty log gives nothing") << QStringList{"--format", "json"} << QByteArray()
+                                                   << QByteArray();
+    QTest::newRow("byte-order mark skipped") << QStringList{} << "\xef\xbb\xbf" + DenyUdp
+                                             << CsvHeader + DenyUdpCsv;
+}
+
+void TestFwlogtool::exportRows()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, log);
+    QFETCH(QByteArray, expected);
+
+    const RunResult result = run(QStringList{"export"} + options + QStringList{writeLog(log)});
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, expected);
+}
+
+void TestFwlogtool::stats_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray other = Line("3", "x", "udp", "192.0.2.1:1", "192.0.2.2:2", "o");
+    QTest::newRow("mixed log, other type and lower-case protocol count in neither")
+        << DenyUdp + "\r\n" + PermitTcp + "\r\n" + DenyIcmp + "\r\n" + other + "\r\n" + PermitTcp + "\r\n"
+        << QByteArray("Permit 2\nDeny 2\nTCP 2\nUDP 1\nICMP 1\nTotal 4\n");
+    QTest::newRow("empty log") << QByteArray() << QByteArray("Permit 0\nDeny 0\nTCP 0\nUDP 0\nICMP 0\nTotal 0\n");
+}
+
+void TestFwlogtool::stats()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(QByteArray, expected);
+
+    const RunResult result = run({"stats", writeLog(log)});
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, expected);
+}
+
+void TestFwlogtool::failedLoadKeepsEarlierRows_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<int>("badLine");
+
+    QTest::newRow("short line") << DenyUdp + "\r\n" + DenyUdp + "\r\n1,[01/Dec/2026]\r\n" + DenyUdp << 3;
+    QTest::newRow("empty line") << DenyUdp + "\r\n" + DenyUdp + "\r\n\r\n" + DenyUdp << 3;
+    QTest::newRow("second terminator at the end") << DenyUdp + "\r\n" + DenyUdp + "\n\n" << 3;
+    QTest::newRow("no arrow") << DenyUdp + "\n" + DenyUdp + "\n" + QByteArray(DenyUdp).replace("->", "=>") << 3;
+    QTest::newRow("bad first line") << "garbage\r\n" + DenyUdp << 1;
+}
+
+void TestFwlogtool::failedLoadKeepsEarlierRows()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(int, badLine);
+    const QString path = writeLog(log);
+    const QByteArray keptRows = CsvHeader + DenyUdpCsv.repeated(badLine - 1);
+
+    const RunResult exported = run({"export", path});
+    QCOMPARE(exported.exitCode, 1);
+    QCOMPARE(exported.out, keptRows);
+    QCOMPARE(exported.err.count('\n'), 1);
+    QVERIFY2(exported.err.endsWith('\n'), exported.err.constData());
+    QVERIFY2(exported.err.contains(path.toUtf8()), exported.err.constData());
+    QVERIFY2(exported.err.contains(QByteArray::number(badLine)), exported.err.constData());
+
+    const RunResult stats = run({"stats", path});
+    QCOMPARE(stats.exitCode, 1);
+    QCOMPARE(stats.out, QByteArray());
+    QCOMPARE(stats.err, exported.err);
+}
+
+void TestFwlogtool::missingOrUnreadableLog_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("export, missing file") << "export" << "missing.log";
+    QTest::newRow("stats, missing file") << "stats" << "missing.log";
+    QTest::newRow("export, a folder") << "export" << ".";
+}
+
+void TestFwlogtool::missingOrUnreadableLog()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, name);
+    const QString path = dir_->filePath(name);
+
+    const RunResult result = run({command, path});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QByteArray());
+    QCOMPARE(result.err.count('\n'), 1);
+    QVERIFY2(result.err.contains(QDir::cleanPath(path).toUtf8()) || result.err.contains(path.toUtf8()),
+             result.err.constData());
+}
+
+void TestFwlogtool::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("no command") << QStringList{};
+    QTest::newRow("unknown command") << QStringList{"show", "fw.log"};
+    QTest::newRow("export without a file") << QStringList{"export"};
+    QTest::newRow("stats without a file") << QStringList{"stats"};
+    QTest::newRow("unknown format") << QStringList{"export", "--format", "xml", "fw.log"};
+    QTest::newRow("format without a value") << QStringList{"export", "fw.log", "--format"};
+    QTest::newRow("two files") << QStringList{"stats", "fw.log", "fw.log"};
+    QTest::newRow("unknown option") << QStringList{"export", "-x", "fw.log"};
+    QTest::newRow("format is no stats option") << QStringList{"stats", "--format", "csv", "fw.log"};
+}
+
+void TestFwlogtool::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    writeLog(DenyUdp);
+
+    const RunResult result = run(arguments);
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.out, QByteArray());
+    QVERIFY2(result.err.contains("usage: fwlogtool export"), result.err.constData());
+}
+
+void TestFwlogtool::help()
+{
+    const RunResult result = run({"export", "--help"});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(result.out.startsWith("usage: fwlogtool export [--format csv|tsv|json] LOGFILE\n"));
+    QVERIFY(result.out.contains("CR LF"));
+    QCOMPARE(result.err, QByteArray());
+}
+
+// The two commands read the log along separate paths; on the example log the
+// counts must match the rows exported.
+void TestFwlogtool::statsAgreeWithExportOnExampleLog()
+{
+    const QString log = QStringLiteral(EXAMPLES_DIR "/firewall.log");
+    const RunResult stats = run({"stats", log});
+    const RunResult exported = run({"export", "--format", "tsv", log});
+    QCOMPARE(stats.exitCode, 0);
+    QCOMPARE(exported.exitCode, 0);
+
+    QList<QByteArray> rows = exported.out.split('\n');
+    QCOMPARE(rows.takeLast(), QByteArray());
+    rows.removeFirst(); // header
+    QMap<QByteArray, int> counts;
+    for (const QByteArray &row : rows) {
+        const QList<QByteArray> cells = row.split('\t');
+        QCOMPARE(cells.size(), 12);
+        ++counts[cells[0]];
+        ++counts[cells[5].trimmed().replace("ICMP Echo", "ICMP")];
+    }
+    QByteArray expected;
+    for (const char *name : {"Permit", "Deny", "TCP", "UDP", "ICMP"})
+        expected += name + (" " + QByteArray::number(counts.value(name))) + "\n";
+    expected += "Total " + QByteArray::number(counts.value("Permit") + counts.value("Deny")) + "\n";
+    QCOMPARE(stats.out, expected);
+    QCOMPARE(rows.size(), 2000);
+}
+
+QTEST_GUILESS_MAIN(TestFwlogtool)
+#include "test_fwlogtool.moc"

@@ -1,0 +1,136 @@
+#include "commands.h"
+
+#include "logloader.h"
+
+#include <QByteArray>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Appends the UTF-8 form of Latin-1 bytes.
+void AppendLatin1AsUtf8(std::string &utf8, std::string_view latin1)
+{
+    for (char c : latin1) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            utf8.push_back(c);
+        } else {
+            utf8.push_back(char(0xC0 | (byte >> 6)));
+            utf8.push_back(char(0x80 | (byte & 0x3F)));
+        }
+    }
+}
+
+// Turns every parsed line into one exported row. ASCII and UTF-8 cells are
+// written straight from the line's bytes; Latin-1 cells are converted.
+class ExportSink : public LogLineSink {
+public:
+    explicit ExportSink(RowWriter &writer) : writer_(writer) {}
+
+    // The header goes out with the first row, so that a log that cannot be
+    // opened gives no output at all.
+    void writeHeaderOnce()
+    {
+        if (!headerWritten_)
+            writer_.writeHeader();
+        headerWritten_ = true;
+    }
+
+    void addLine(std::string_view line, qint64, LineEncoding encoding, int,
+                 const ParsedLine &parsed) override
+    {
+        writeHeaderOnce();
+        RowCells cells;
+        cells[ColType] = typeText(line, encoding, parsed.type);
+        for (int column = ColDate; column < ColumnCount; ++column) {
+            const ParsedLine::Range range = parsed.cells[column];
+            const std::string_view bytes = line.substr(range.begin, range.end - range.begin);
+            if (encoding == LineEncoding::Latin1) {
+                converted_[column].clear();
+                AppendLatin1AsUtf8(converted_[column], bytes);
+                cells[column] = converted_[column];
+            } else {
+                cells[column] = bytes;
+            }
+        }
+        writer_.writeRow(cells, parsed.isDeny);
+    }
+
+private:
+    std::string_view typeText(std::string_view line, LineEncoding encoding, LineType type)
+    {
+        switch (type) {
+        case LineType::Deny: return "Deny";
+        case LineType::Permit: return "Permit";
+        case LineType::Other: break;
+        }
+        otherType_ = TypeText(line, encoding, type).toUtf8();
+        return std::string_view(otherType_.constData(), size_t(otherType_.size()));
+    }
+
+    RowWriter &writer_;
+    std::array<std::string, ColumnCount> converted_;
+    QByteArray otherType_;
+    bool headerWritten_ = false;
+};
+
+// Counts come from the load result; the rows themselves are not needed.
+class DiscardingSink : public LogLineSink {
+public:
+    void addLine(std::string_view, qint64, LineEncoding, int, const ParsedLine &) override {}
+};
+
+void ReportLine(std::FILE *err, const QString &text)
+{
+    std::fprintf(err, "fwlogtool: %s\n", text.toUtf8().constData());
+}
+
+// Flushes `out` and turns the load result into the exit status, reporting a
+// failed load or a failed write on `err`.
+int Finish(OutputBuffer &out, const LoadResult &result, std::FILE *err)
+{
+    const bool written = out.flush();
+    if (!result.ok()) {
+        ReportLine(err, result.error.describe());
+        return ExitLoadFailed;
+    }
+    if (!written) {
+        ReportLine(err, QStringLiteral("cannot write the output: %1")
+                            .arg(QString::fromLocal8Bit(std::strerror(out.writeError()))));
+        return ExitLoadFailed;
+    }
+    return ExitOk;
+}
+
+} // namespace
+
+int RunExport(const QString &path, ExportFormat format, std::FILE *out, std::FILE *err)
+{
+    OutputBuffer buffer(out);
+    RowWriter writer(format, buffer);
+    ExportSink sink(writer);
+    QByteArray scratch;
+    const LoadResult result = ReadLog(path, scratch, false, sink);
+    if (result.ok() || result.error.kind == LoadError::Kind::BadLine)
+        sink.writeHeaderOnce();
+    return Finish(buffer, result, err);
+}
+
+int RunStats(const QString &path, std::FILE *out, std::FILE *err)
+{
+    OutputBuffer buffer(out);
+    DiscardingSink sink;
+    QByteArray scratch;
+    const LoadResult result = ReadLog(path, scratch, false, sink);
+    if (result.ok()) {
+        const RequestCounters &counts = result.counters;
+        const std::string text = "Permit " + std::to_string(counts.NbPermit) + "\nDeny "
+                                 + std::to_string(counts.NbDeny) + "\nTCP " + std::to_string(counts.NbTCP)
+                                 + "\nUDP " + std::to_string(counts.NbUDP) + "\nICMP "
+                                 + std::to_string(counts.NbICMP) + "\nTotal "
+                                 + std::to_string(counts.total()) + "\n";
+        buffer.append(text);
+    }
+    return Finish(buffer, result, err);
+}

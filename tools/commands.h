@@ -1,0 +1,18 @@
+#pragma once
+
+#include "exportformat.h"
+
+#include <QString>
+#include <cstdio>
+
+// Exit statuses of fwlogtool.
+enum ExitStatus : int { ExitOk = 0, ExitLoadFailed = 1, ExitUsage = 2 };
+
+// Writes one row per line of the log at `path` to `out`, in file order. When
+// the log fails to load, the rows before the bad line are written, then one
+// line naming file, line and cause goes to `err`.
+int RunExport(const QString &path, ExportFormat format, std::FILE *out, std::FILE *err);
+
+// Writes the request counts of the log at `path` to `out`, one "Name N" per
+// line. A log that fails to load gives no counts, only the line on `err`.
+int RunStats(const QString &path, std::FILE *out, std::FILE *err);

@@ -1,0 +1,139 @@
+#include "exportformat.h"
+
+namespace {
+
+// JSON keys: the record's field names (the two port columns share a header).
+constexpr std::array<std::string_view, ColumnCount> JsonKeys = {
+    "Type", "Date", "Rule", "Action", "Direction", "Protocol",
+    "From", "PortFrom", "To", "PortTo", "Owner",
+};
+
+std::string_view BoolText(bool value)
+{
+    return value ? "true" : "false";
+}
+
+} // namespace
+
+std::optional<ExportFormat> ExportFormatNamed(std::string_view name)
+{
+    if (name == "csv")
+        return ExportFormat::Csv;
+    if (name == "tsv")
+        return ExportFormat::Tsv;
+    if (name == "json")
+        return ExportFormat::Json;
+    return std::nullopt;
+}
+
+void RowWriter::writeHeader()
+{
+    if (format_ == ExportFormat::Json)
+        return;
+    const char separator = format_ == ExportFormat::Csv ? ',' : '\t';
+    for (const char *header : ColumnHeaders) {
+        writeField(header);
+        out_.append(separator);
+    }
+    writeField("IsDeny");
+    endRecord();
+}
+
+void RowWriter::writeRow(const RowCells &cells, bool isDeny)
+{
+    if (format_ == ExportFormat::Json) {
+        char opening = '{';
+        for (int column = 0; column < ColumnCount; ++column) {
+            out_.append(opening);
+            opening = ',';
+            writeJsonString(JsonKeys[column]);
+            out_.append(':');
+            writeJsonString(cells[column]);
+        }
+        out_.append(",\"IsDeny\":");
+        out_.append(BoolText(isDeny));
+        out_.append("}\n");
+        return;
+    }
+    const char separator = format_ == ExportFormat::Csv ? ',' : '\t';
+    for (std::string_view cell : cells) {
+        writeField(cell);
+        out_.append(separator);
+    }
+    out_.append(BoolText(isDeny));
+    endRecord();
+}
+
+void RowWriter::writeField(std::string_view field)
+{
+    if (format_ == ExportFormat::Csv)
+        writeCsvField(field);
+    else
+        writeTsvField(field);
+}
+
+void RowWriter::endRecord()
+{
+    out_.append(format_ == ExportFormat::Csv ? "\r\n" : "\n");
+}
+
+void RowWriter::writeCsvField(std::string_view field)
+{
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out_.append(field);
+        return;
+    }
+    out_.append('"');
+    for (char c : field) {
+        if (c == '"')
+            out_.append('"');
+        out_.append(c);
+    }
+    out_.append('"');
+}
+
+void RowWriter::writeTsvField(std::string_view field)
+{
+    if (field.find_first_of("\\\t\n\r") == std::string_view::npos) {
+        out_.append(field);
+        return;
+    }
+    for (char c : field) {
+        switch (c) {
+        case '\\': out_.append("\\\\"); break;
+        case '\t': out_.append("\\t"); break;
+        case '\n': out_.append("\\n"); break;
+        case '\r': out_.append("\\r"); break;
+        default: out_.append(c);
+        }
+    }
+}
+
+void RowWriter::writeJsonString(std::string_view text)
+{
+    static constexpr char Hex[] = "0123456789abcdef";
+    out_.append('"');
+    size_t plainStart = 0; // the run of bytes that need no escape starts here
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte != '"' && byte != '\\')
+            continue;
+        out_.append(text.substr(plainStart, i - plainStart));
+        plainStart = i + 1;
+        switch (byte) {
+        case '"': out_.append("\\\""); break;
+        case '\\': out_.append("\\\\"); break;
+        case '\b': out_.append("\\b"); break;
+        case '\f': out_.append("\\f"); break;
+        case '\n': out_.append("\\n"); break;
+        case '\r': out_.append("\\r"); break;
+        case '\t': out_.append("\\t"); break;
+        default: {
+            const char escaped[] = {'\\', 'u', '0', '0', Hex[byte >> 4], Hex[byte & 0xf]};
+            out_.append(std::string_view(escaped, sizeof escaped));
+        }
+        }
+    }
+    out_.append(text.substr(plainStart));
+    out_.append('"');
+}

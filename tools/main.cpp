@@ -1,0 +1,130 @@
+// fwlogtool: the firewall log on the command line, parsed by the viewer's own
+// core, for scripts and for use in other programs.
+
+#include "commands.h"
+
+#include <QFile>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace {
+
+constexpr char UsageText[] = "usage: fwlogtool export [--format csv|tsv|json] LOGFILE\n"
+                             "       fwlogtool stats LOGFILE\n"
+                             "       fwlogtool --help\n";
+
+constexpr char HelpText[] =
+    "\n"
+    "Reads a firewall log the way the viewer loads it and writes it elsewhere.\n"
+    "\n"
+    "Commands:\n"
+    "  export    one output row per log line, in file order\n"
+    "  stats     the request counts: Permit, Deny, TCP, UDP, ICMP and Total\n"
+    "            (Total = Permit + Deny), one \"Name N\" per line\n"
+    "\n"
+    "Export formats (--format, default csv):\n"
+    "  csv   RFC 4180: a header row of the eleven column headers and IsDeny;\n"
+    "        a field holding a comma, a double quote, CR or LF is quoted, with\n"
+    "        its quotes doubled; every record ends in CR LF\n"
+    "  tsv   the same header; fields separated by tabs, records end in LF;\n"
+    "        inside a field a backslash, tab, LF or CR is written as \\\\, \\t,\n"
+    "        \\n or \\r, so that every record stays on one line\n"
+    "  json  JSON Lines: one object per line with the string keys Type, Date,\n"
+    "        Rule, Action, Direction, Protocol, From, PortFrom, To, PortTo,\n"
+    "        Owner and the boolean IsDeny\n"
+    "Cells are written exactly as cut from the line, nothing trimmed. IsDeny\n"
+    "is true or false. Output is UTF-8: a log line that is not valid UTF-8 is\n"
+    "read as Latin-1.\n"
+    "\n"
+    "Exit status: 0 success; 1 the log could not be loaded (export has then\n"
+    "written the rows before the bad line, stats writes no counts) or the\n"
+    "output could not be written, with one line on standard error naming the\n"
+    "file, the line and the cause; 2 usage error.\n";
+
+struct Invocation {
+    enum class Command { Help, Export, Stats } command = Command::Help;
+    ExportFormat format = ExportFormat::Csv;
+    const char *logPath = nullptr;
+};
+
+struct UsageError {
+    std::string message;
+};
+
+// Reads the command line; a UsageError when it does not fit the usage.
+std::variant<Invocation, UsageError> ParseArguments(const std::vector<std::string_view> &args)
+{
+    Invocation invocation;
+    if (args.empty())
+        return UsageError{"no command given"};
+    for (std::string_view arg : args) {
+        if (arg == "--help" || arg == "-h")
+            return invocation;
+    }
+    if (args[0] == "export")
+        invocation.command = Invocation::Command::Export;
+    else if (args[0] == "stats")
+        invocation.command = Invocation::Command::Stats;
+    else
+        return UsageError{"unknown command '" + std::string(args[0]) + "'"};
+
+    bool optionsEnded = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        const bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
+        if (isOption && arg == "--") {
+            optionsEnded = true;
+        } else if (isOption && invocation.command == Invocation::Command::Export
+                   && (arg == "--format" || arg.starts_with("--format="))) {
+            std::string_view name;
+            if (arg == "--format") {
+                if (++i == args.size())
+                    return UsageError{"--format needs a value"};
+                name = args[i];
+            } else {
+                name = arg.substr(std::string_view("--format=").size());
+            }
+            const std::optional<ExportFormat> format = ExportFormatNamed(name);
+            if (!format)
+                return UsageError{"unknown format '" + std::string(name) + "'"};
+            invocation.format = *format;
+        } else if (isOption) {
+            return UsageError{"unknown option '" + std::string(arg) + "'"};
+        } else if (invocation.logPath) {
+            return UsageError{"more than one LOGFILE given"};
+        } else {
+            invocation.logPath = arg.data();
+        }
+    }
+    if (!invocation.logPath)
+        return UsageError{"no LOGFILE given"};
+    return invocation;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const auto parsed = ParseArguments(args);
+    if (const auto *error = std::get_if<UsageError>(&parsed)) {
+        std::fprintf(stderr, "fwlogtool: %s\n%s", error->message.c_str(), UsageText);
+        return ExitUsage;
+    }
+    const Invocation &invocation = std::get<Invocation>(parsed);
+    switch (invocation.command) {
+    case Invocation::Command::Help:
+        std::fputs(UsageText, stdout);
+        std::fputs(HelpText, stdout);
+        return ExitOk;
+    case Invocation::Command::Export:
+        return RunExport(QFile::decodeName(invocation.logPath), invocation.format, stdout, stderr);
+    case Invocation::Command::Stats:
+        return RunStats(QFile::decodeName(invocation.logPath), stdout, stderr);
+    }
+    return ExitUsage;
+}
