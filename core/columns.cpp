@@ -7,3 +7,8 @@ const QString &LogRecord::cell(int column) const
     };
     return *cells.at(column);
 }
+
+QString &LogRecord::cell(int column)
+{
+    return const_cast<QString &>(std::as_const(*this).cell(column));
+}

@@ -39,4 +39,5 @@ struct LogRecord {
     bool IsDeny = false;
 
     const QString &cell(int column) const;
+    QString &cell(int column);
 };

@@ -1,0 +1,283 @@
+#include "logline.h"
+
+#include <QByteArrayView>
+#include <QStringDecoder>
+#include <cstring>
+
+LineEncoding DetectEncoding(std::string_view line)
+{
+    for (unsigned char c : line) {
+        if (c >= 0x80)
+            return QByteArrayView(line.data(), qsizetype(line.size())).isValidUtf8() ? LineEncoding::Utf8
+                                                                                     : LineEncoding::Latin1;
+    }
+    return LineEncoding::Ascii;
+}
+
+QString DecodeText(std::string_view bytes, LineEncoding encoding)
+{
+    const auto size = qsizetype(bytes.size());
+    if (encoding == LineEncoding::Utf8)
+        return QString::fromUtf8(bytes.data(), size);
+    return QString::fromLatin1(bytes.data(), size);
+}
+
+namespace {
+
+// The line seen as characters: ASCII and Latin-1 lines have one byte per
+// character, UTF-8 lines are walked by their lead bytes. Every delimiter the
+// format looks for is ASCII, and an ASCII byte never occurs inside a UTF-8
+// sequence, so delimiters are searched on the bytes directly.
+class LineCursor {
+public:
+    LineCursor(std::string_view line, LineEncoding encoding)
+        : line_(line), utf8_(encoding == LineEncoding::Utf8)
+    {
+    }
+
+    size_t size() const { return line_.size(); }
+
+    // The byte offset n characters after `from`, at most the line's end.
+    size_t advance(size_t from, size_t n, size_t *advanced = nullptr) const
+    {
+        size_t count = 0;
+        if (!utf8_) {
+            count = std::min(n, line_.size() - std::min(from, line_.size()));
+            from += count;
+        } else {
+            while (count < n && from < line_.size()) {
+                ++from;
+                while (from < line_.size() && (static_cast<unsigned char>(line_[from]) & 0xC0) == 0x80)
+                    ++from;
+                ++count;
+            }
+        }
+        if (advanced)
+            *advanced = count;
+        return std::min(from, line_.size());
+    }
+
+    // Byte offset of the first `needle` at or after `from`, or npos.
+    size_t find(std::string_view needle, size_t from) const
+    {
+        return from >= line_.size() ? std::string_view::npos : line_.find(needle, from);
+    }
+    size_t find(char needle, size_t from) const
+    {
+        if (from >= line_.size())
+            return std::string_view::npos;
+        const void *hit = std::memchr(line_.data() + from, needle, line_.size() - from);
+        return hit ? size_t(static_cast<const char *>(hit) - line_.data()) : std::string_view::npos;
+    }
+
+    bool startsWith(size_t at, std::string_view word) const
+    {
+        return line_.substr(std::min(at, line_.size())).substr(0, word.size()) == word;
+    }
+
+private:
+    std::string_view line_;
+    bool utf8_;
+};
+
+constexpr size_t npos = std::string_view::npos;
+
+void setCell(ParsedLine &out, int column, size_t begin, size_t end)
+{
+    out.cells[size_t(column)] = {quint32(begin), quint32(std::max(begin, end))};
+}
+
+LineProtocol matchProtocol(const LineCursor &cur, size_t at, int &width)
+{
+    if (cur.startsWith(at, "UDP")) {
+        width = 4;
+        return LineProtocol::UDP;
+    }
+    if (cur.startsWith(at, "ICMP Echo")) {
+        width = 9;
+        return LineProtocol::ICMP;
+    }
+    if (cur.startsWith(at, "TCP")) {
+        width = 4;
+        return LineProtocol::TCP;
+    }
+    return LineProtocol::None;
+}
+
+// The source part: "From:PortFrom->" or "From->" (no port).
+ParseFailure cutSource(const LineCursor &cur, size_t &r, ParsedLine &out)
+{
+    const size_t colon = cur.find(':', r);
+    const size_t arrow = cur.find("->", r);
+    // The arrow before the first colon (a missing colon counts as position 0).
+    if (arrow != npos && colon != npos && arrow < colon) {
+        setCell(out, ColFrom, r, arrow);
+        setCell(out, ColPortFrom, arrow, arrow);
+        r = arrow + 2;
+        return ParseFailure::None;
+    }
+    if (arrow == npos && colon != npos)
+        return ParseFailure::NoSourceArrow;
+    if (colon == npos)
+        return arrow == npos ? ParseFailure::NoSourceArrow : ParseFailure::NoSourceColon;
+    setCell(out, ColFrom, r, colon);
+    r = colon + 1;
+    const size_t dash = cur.find('-', cur.advance(r, 1));
+    if (dash == npos)
+        return ParseFailure::NoSourcePortEnd;
+    setCell(out, ColPortFrom, r, dash);
+    r = cur.advance(dash + 1, 1); // the "-" and the one character after it
+    return ParseFailure::None;
+}
+
+// The destination part: "To:PortTo," or "To," (no port).
+ParseFailure cutDestination(const LineCursor &cur, size_t &r, ParsedLine &out)
+{
+    const size_t colon = cur.find(':', r);
+    const size_t comma = cur.find(',', r);
+    if (comma != npos && colon != npos && comma < colon) {
+        setCell(out, ColTo, r, comma);
+        setCell(out, ColPortTo, comma, comma);
+        r = comma + 1;
+        return ParseFailure::None;
+    }
+    if (comma == npos && colon != npos)
+        return ParseFailure::NoDestinationComma;
+    if (colon == npos)
+        return comma == npos ? ParseFailure::NoDestinationComma : ParseFailure::NoDestinationColon;
+    setCell(out, ColTo, r, colon);
+    r = colon + 1;
+    const size_t end = cur.find(',', cur.advance(r, 1));
+    if (end == npos)
+        return ParseFailure::NoDestinationPortEnd;
+    setCell(out, ColPortTo, r, end);
+    r = end + 1;
+    return ParseFailure::None;
+}
+
+} // namespace
+
+ParseFailure ParseLogLine(std::string_view line, LineEncoding encoding, LineParseState &state, ParsedLine &out)
+{
+    const LineCursor cur(line, encoding);
+
+    // Type, from the first character.
+    out.type = LineType::Other;
+    if (!line.empty() && line[0] == '1') {
+        out.type = LineType::Deny;
+        state.IsDeny = true;
+    } else if (!line.empty() && line[0] == '2') {
+        out.type = LineType::Permit;
+        state.IsDeny = false;
+    }
+    out.isDeny = state.IsDeny;
+
+    size_t count = 0;
+    const size_t afterDate = cur.advance(0, 24, &count);
+    if (count < 24)
+        return ParseFailure::TooShort;
+    // Date: characters 4 to 23.
+    const size_t dateBegin = cur.advance(0, 3);
+    setCell(out, ColDate, dateBegin, cur.advance(dateBegin, 20));
+
+    // Rule: from the eighth character of the rest up to the apostrophe.
+    size_t r = afterDate;
+    const size_t ruleBegin = cur.advance(r, 7);
+    const size_t apostrophe = cur.find('\'', ruleBegin);
+    if (apostrophe == npos)
+        return ParseFailure::NoRuleEnd;
+    setCell(out, ColRule, ruleBegin, apostrophe);
+    r = apostrophe + 1;
+
+    // Action: after one skipped character, up to the colon.
+    const size_t actionBegin = cur.advance(r, 1);
+    const size_t colon = cur.find(':', actionBegin);
+    if (colon == npos)
+        return ParseFailure::NoActionEnd;
+    setCell(out, ColAction, actionBegin, colon);
+    r = colon + 1;
+
+    // Direction: up to a space from the second character on.
+    const size_t space = cur.find(' ', cur.advance(r, 1));
+    if (space == npos)
+        return ParseFailure::NoDirectionEnd;
+    setCell(out, ColDirection, r, space);
+    r = space + 1;
+
+    // Protocol: as many characters as the last protocol word gave.
+    out.protocol = matchProtocol(cur, r, state.ProtocolWidth);
+    const size_t protocolEnd = cur.advance(r, size_t(state.ProtocolWidth));
+    setCell(out, ColProtocol, r, protocolEnd);
+    r = protocolEnd;
+
+    if (ParseFailure f = cutSource(cur, r, out); f != ParseFailure::None)
+        return f;
+    if (ParseFailure f = cutDestination(cur, r, out); f != ParseFailure::None)
+        return f;
+
+    // Owner: after the next colon and the one character after it.
+    const size_t ownerColon = cur.find(':', r);
+    const size_t ownerBegin = ownerColon == npos ? cur.advance(r, 1) : cur.advance(ownerColon + 1, 1);
+    setCell(out, ColOwner, ownerBegin, line.size());
+    return ParseFailure::None;
+}
+
+QString TypeText(std::string_view line, LineEncoding encoding, LineType type)
+{
+    switch (type) {
+    case LineType::Deny:
+        return QStringLiteral("Deny");
+    case LineType::Permit:
+        return QStringLiteral("Permit");
+    case LineType::Other:
+        break;
+    }
+    const LineCursor cur(line, encoding);
+    return DecodeText(line.substr(0, cur.advance(0, 1)), encoding);
+}
+
+ParseFailure ParseLogLine(std::string_view line, LineParseState &state, LogRecord &record)
+{
+    const LineEncoding encoding = DetectEncoding(line);
+    ParsedLine parsed;
+    const ParseFailure failure = ParseLogLine(line, encoding, state, parsed);
+    if (failure != ParseFailure::None)
+        return failure;
+    record.Type = TypeText(line, encoding, parsed.type);
+    for (int column = 1; column < ColumnCount; ++column) {
+        const ParsedLine::Range range = parsed.cells[size_t(column)];
+        record.cell(column) =
+            DecodeText(line.substr(range.begin, range.end - range.begin), encoding);
+    }
+    record.IsDeny = parsed.isDeny;
+    return ParseFailure::None;
+}
+
+QString DescribeParseFailure(ParseFailure failure)
+{
+    switch (failure) {
+    case ParseFailure::None:
+        return {};
+    case ParseFailure::TooShort:
+        return QStringLiteral("the line is shorter than 24 characters");
+    case ParseFailure::NoRuleEnd:
+        return QStringLiteral("the \"'\" that ends the rule name is missing");
+    case ParseFailure::NoActionEnd:
+        return QStringLiteral("the \":\" that ends the action is missing");
+    case ParseFailure::NoDirectionEnd:
+        return QStringLiteral("the space that ends the direction is missing");
+    case ParseFailure::NoSourceArrow:
+        return QStringLiteral("the \"->\" after the source address is missing");
+    case ParseFailure::NoSourceColon:
+        return QStringLiteral("the \":\" after the source address is missing");
+    case ParseFailure::NoSourcePortEnd:
+        return QStringLiteral("the \"-\" after the source port is missing");
+    case ParseFailure::NoDestinationComma:
+        return QStringLiteral("the \",\" after the destination address is missing");
+    case ParseFailure::NoDestinationColon:
+        return QStringLiteral("the \":\" after the destination address is missing");
+    case ParseFailure::NoDestinationPortEnd:
+        return QStringLiteral("the \",\" after the destination port is missing");
+    }
+    return {};
+}

@@ -1,0 +1,167 @@
+#include "logloader.h"
+
+#include "lineends.h"
+#include "logtable.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+constexpr qint64 BlockSize = 1 << 20;
+
+class TableSink : public LogLineSink {
+public:
+    explicit TableSink(LogTable &table) : table_(table) {}
+    void addLine(std::string_view line, qint64 lineOffset, LineEncoding encoding, int protocolWidthBefore,
+                 const ParsedLine &parsed) override
+    {
+        table_.appendRow(lineOffset, qsizetype(line.size()), encoding, protocolWidthBefore, parsed);
+    }
+
+private:
+    LogTable &table_;
+};
+
+// Cuts the complete lines of buffer[from, end) and hands them to the sink.
+// `scanned` counts the bytes of a pending (incomplete) line already searched
+// for a terminator, so a very long line is not searched again at every block.
+class LineCutter {
+public:
+    LineCutter(LogLineSink &sink, LoadResult &result) : sink_(sink), result_(result) {}
+
+    // Returns false when a line does not fit the format.
+    bool cut(const QByteArray &buffer, qsizetype &from, bool atEnd)
+    {
+        while (from < buffer.size()) {
+            const std::string_view rest(buffer.constData() + from, size_t(buffer.size() - from));
+            LineSplit split = SplitLine(rest.substr(scanned_), !atEnd);
+            split.length += scanned_;
+            if (split.terminator == 0 && !atEnd) {
+                scanned_ = rest.ends_with('\r') ? rest.size() - 1 : rest.size();
+                return true;
+            }
+            scanned_ = 0;
+            if (!take(rest.substr(0, split.length), from))
+                return false;
+            from += qsizetype(split.length + split.terminator);
+        }
+        return true;
+    }
+
+private:
+    bool take(std::string_view line, qint64 offset)
+    {
+        const int widthBefore = state_.ProtocolWidth;
+        const LineEncoding encoding = DetectEncoding(line);
+        ParsedLine parsed;
+        const ParseFailure failure = ParseLogLine(line, encoding, state_, parsed);
+        if (failure != ParseFailure::None) {
+            result_.error.kind = LoadError::Kind::BadLine;
+            result_.error.lineNumber = result_.lineCount + 1;
+            result_.error.failure = failure;
+            return false;
+        }
+        ++result_.lineCount;
+        result_.counters.add(parsed.type, parsed.protocol);
+        sink_.addLine(line, offset, encoding, widthBefore, parsed);
+        return true;
+    }
+
+    LogLineSink &sink_;
+    LoadResult &result_;
+    LineParseState state_;
+    size_t scanned_ = 0;
+};
+
+bool fileError(LoadResult &result, LoadError::Kind kind, const QString &reason)
+{
+    result.error.kind = kind;
+    result.error.systemError = reason;
+    return false;
+}
+
+} // namespace
+
+LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLineSink &sink,
+                   const LoadProgress &progress)
+{
+    LoadResult result;
+    result.error.path = path;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        fileError(result, LoadError::Kind::FileMissing, QStringLiteral("No such file"));
+        return result;
+    }
+    if (info.isDir()) {
+        fileError(result, LoadError::Kind::FileUnreadable, QStringLiteral("Is a directory"));
+        return result;
+    }
+    const qint64 length = info.size();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        fileError(result, LoadError::Kind::FileUnreadable, file.errorString());
+        return result;
+    }
+    if (!keepText)
+        buffer.clear();
+    buffer.reserve(buffer.size() + (keepText ? length : 0) + BlockSize);
+
+    const qsizetype start = buffer.size();
+    qsizetype next = start; // first byte not yet cut into a line
+    qint64 position = 0;
+    bool atEnd = false;
+    bool markChecked = false; // a UTF-8 byte-order mark at the start is skipped
+    LineCutter cutter(sink, result);
+    while (!atEnd) {
+        const qsizetype oldSize = buffer.size();
+        buffer.resize(oldSize + BlockSize);
+        const qint64 got = file.read(buffer.data() + oldSize, BlockSize);
+        buffer.resize(oldSize + std::max<qint64>(got, 0));
+        if (got < 0) {
+            fileError(result, LoadError::Kind::FileUnreadable, file.errorString());
+            return result;
+        }
+        atEnd = got == 0;
+        position += got;
+        if (progress)
+            progress(position, length);
+        if (!markChecked) {
+            if (position < qint64(Utf8ByteOrderMark.size()) && !atEnd)
+                continue; // too early to tell
+            markChecked = true;
+            if (std::string_view(buffer.constData() + start, size_t(position)).starts_with(Utf8ByteOrderMark))
+                next += qsizetype(Utf8ByteOrderMark.size());
+        }
+        if (!cutter.cut(buffer, next, atEnd))
+            return result;
+        if (!keepText && next > start) {
+            buffer.remove(start, next - start);
+            next = start;
+        }
+    }
+    return result;
+}
+
+LoadResult LoadLogInto(LogTable &table, const QString &path, const LoadProgress &progress)
+{
+    TableSink sink(table);
+    return ReadLog(path, table.text(), true, sink, progress);
+}
+
+QString LoadError::describe() const
+{
+    switch (kind) {
+    case Kind::None:
+        return {};
+    case Kind::FileMissing:
+        return QStringLiteral("The log file %1 does not exist.").arg(path);
+    case Kind::FileUnreadable:
+        return QStringLiteral("The log file %1 cannot be read: %2.").arg(path, systemError);
+    case Kind::BadLine:
+        return QStringLiteral("Line %1 of %2 does not fit the log format: %3.")
+            .arg(lineNumber)
+            .arg(path, DescribeParseFailure(failure));
+    }
+    return {};
+}
