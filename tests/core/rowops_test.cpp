@@ -1,0 +1,184 @@
+#include "logloader.h"
+#include "logtable.h"
+#include "rowops.h"
+#include "testfiles.h"
+#include "textmatch.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A small log whose rows are told apart by their source port (cell 7); the
+// other cells vary so that sorts and filters have something to do.
+struct Row {
+    char type;
+    const char *rule;
+    const char *from;
+    const char *port; // "" for no source port
+};
+
+QByteArray logOf(const std::vector<Row> &rows)
+{
+    QByteArray bytes;
+    for (const Row &r : rows) {
+        const QByteArray source = *r.port ? QByteArray(r.from) + ":" + r.port + "->" : QByteArray(r.from) + "->";
+        bytes += QByteArray(1, r.type) + ",[14/Dec/2026 05:15:56] Rule '" + r.rule + "' Blocked:In UDP " + source
+                 + "10.0.0.2:53, Owner: o\r\n";
+    }
+    return bytes;
+}
+
+class RowOps : public testing::Test {
+protected:
+    void loadRows(const std::vector<Row> &rows)
+    {
+        ASSERT_TRUE(LoadLogInto(table, files.write(QStringLiteral("fw.log"), logOf(rows))).ok());
+    }
+    // The cells of one column, top to bottom.
+    QStringList column(int c) const
+    {
+        QStringList cells;
+        for (qsizetype p = 0; p < table.rowCount(); ++p)
+            cells << table.cell(table.idAt(p), c);
+        return cells;
+    }
+    static QStringList list(std::initializer_list<const char *> texts)
+    {
+        QStringList out;
+        for (const char *t : texts)
+            out << QString::fromUtf8(t);
+        return out;
+    }
+
+    TestFiles files;
+    LogTable table;
+};
+
+TEST_F(RowOps, NumericSortOrdersByNumberWithEmptyAsZeroAndKeepsTies)
+{
+    loadRows({{'1', "a", "1.1.1.1", "443"}, {'1', "b", "1.1.1.1", "80"}, {'1', "c", "1.1.1.1", ""},
+              {'1', "d", "1.1.1.1", "1024"}, {'1', "e", "1.1.1.1", "80"}, {'1', "f", "1.1.1.1", "999"}});
+    SortRowsByNumber(table, ColPortFrom, true);
+    EXPECT_EQ(column(ColPortFrom), list({"", "80", "80", "443", "999", "1024"}));
+    EXPECT_EQ(column(ColRule), list({"c", "b", "e", "a", "f", "d"}));
+    SortRowsByNumber(table, ColPortFrom, false);
+    EXPECT_EQ(column(ColRule), list({"d", "f", "a", "b", "e", "c"})); // equal rows keep their order
+}
+
+TEST_F(RowOps, TextSortIgnoresCaseAndIsStableBothWays)
+{
+    loadRows({{'1', "beta", "1.1.1.1", "1"}, {'1', "Alpha", "1.1.1.1", "2"}, {'1', "alpha", "1.1.1.1", "3"},
+              {'1', "Été", "1.1.1.1", "4"}, {'1', "ALPHA", "1.1.1.1", "5"}, {'1', "Gamma", "1.1.1.1", "6"}});
+    SortRowsByText(table, ColRule, false);
+    EXPECT_EQ(column(ColPortFrom), list({"2", "3", "5", "1", "6", "4"}));
+    SortRowsByText(table, ColRule, true);
+    EXPECT_EQ(column(ColPortFrom), list({"4", "6", "1", "2", "3", "5"}));
+}
+
+TEST_F(RowOps, TypeColumnSortsAndFiltersOnTheRowText)
+{
+    loadRows({{'1', "a", "1.1.1.1", "1"}, {'2', "b", "1.1.1.1", "2"}, {'3', "c", "1.1.1.1", "3"}});
+    SortRowsByText(table, ColType, false);
+    EXPECT_EQ(column(ColType), list({"3", "Deny", "Permit"}));
+    KeepRowsContaining(table, 0, QStringLiteral("PERM"));
+    EXPECT_EQ(column(ColType), list({"Permit"}));
+}
+
+TEST_F(RowOps, FiltersNarrowAndRowRefsFollowTheirRows)
+{
+    loadRows({{'1', "Block all", "10.0.0.1", "1"}, {'1', "Allow web", "10.0.0.2", "2"},
+              {'1', "Block ping", "10.0.0.3", "3"}, {'1', "Block all", "192.168.1.1", "4"}});
+    const RowRef third = table.refAt(2);
+    const RowRef second = table.refAt(1);
+    SortRowsByNumber(table, ColPortFrom, false);
+    EXPECT_EQ(table.positionOf(third), 1);
+
+    KeepRowsContaining(table, ColRule, QStringLiteral("block"));
+    EXPECT_EQ(column(ColPortFrom), list({"4", "3", "1"}));
+    EXPECT_FALSE(table.positionOf(second).has_value());
+    EXPECT_EQ(table.positionOf(third), 1);
+
+    KeepRowsContaining(table, ColFrom, QStringLiteral("10.0"));
+    EXPECT_EQ(column(ColPortFrom), list({"3", "1"}));
+    EXPECT_EQ(table.positionsOf({table.idAt(1), table.idAt(0)}), (std::vector<qsizetype>{1, 0}));
+
+    KeepRowsContaining(table, ColRule, QStringLiteral("nothing"));
+    EXPECT_EQ(table.rowCount(), 0);
+    EXPECT_FALSE(table.positionOf(third).has_value());
+}
+
+TEST_F(RowOps, ClearingTheTableMakesOldRefsGone)
+{
+    loadRows({{'1', "a", "1.1.1.1", "1"}});
+    const RowRef ref = table.refAt(0);
+    EXPECT_EQ(table.positionOf(ref), 0);
+    table.clear();
+    loadRows({{'1', "a", "1.1.1.1", "1"}});
+    EXPECT_FALSE(table.positionOf(ref).has_value());
+    EXPECT_TRUE(RowRef().isNone());
+    EXPECT_FALSE(table.positionOf(RowRef()).has_value());
+}
+
+TEST_F(RowOps, FindRowScansFromAPosition)
+{
+    loadRows({{'1', "TCP rule", "1.1.1.1", "1"}, {'1', "other", "1.1.1.1", "2"}, {'1', "tcp again", "1.1.1.1", "3"}});
+    EXPECT_EQ(FindRow(table, ColRule, QStringLiteral("tcp"), 0), 0);
+    EXPECT_EQ(FindRow(table, ColRule, QStringLiteral("tcp"), 1), 2);
+    EXPECT_EQ(FindRow(table, ColRule, QStringLiteral("tcp"), 3), std::nullopt);
+    EXPECT_EQ(FindRow(table, -1, QStringLiteral("deny"), 0), 0); // column below 0 reads cell 0
+    EXPECT_EQ(FindRow(table, ColRule, QStringLiteral("r a"), 0), std::nullopt);
+}
+
+struct NumberCase {
+    const char *text;
+    qint32 value;
+};
+
+class ReadNumber : public testing::TestWithParam<NumberCase> {};
+
+TEST_P(ReadNumber, ConvertsTheWholeTextOrGivesZero)
+{
+    EXPECT_EQ(ReadCellNumber(QString::fromUtf8(GetParam().text)), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, ReadNumber,
+                         testing::Values(NumberCase{"", 0}, NumberCase{"80", 80}, NumberCase{" 443 ", 443},
+                                         NumberCase{"-5", -5}, NumberCase{"12ab", 0}, NumberCase{"abc", 0},
+                                         NumberCase{"2147483647", 2147483647}, NumberCase{"2147483648", 0},
+                                         // only the first 31 characters are read
+                                         NumberCase{"000000000000000000000000000000" "1234", 1},
+                                         NumberCase{"00000000000000000000000000000" "12", 12}));
+
+struct MatchCase {
+    const char *cell;
+    const char *text;
+    bool contains;
+};
+
+class ContainsTest : public testing::TestWithParam<MatchCase> {};
+
+// The byte scan on ASCII cells must agree with the test on decoded text.
+TEST_P(ContainsTest, MatcherAgreesWithDecodedTest)
+{
+    const MatchCase &c = GetParam();
+    const QString cell = QString::fromUtf8(c.cell);
+    const QString text = QString::fromUtf8(c.text);
+    EXPECT_EQ(ContainsText(cell, text), c.contains);
+    const std::string_view bytes(c.cell);
+    EXPECT_EQ(TextMatcher(text).matches(bytes, DetectEncoding(bytes)), c.contains);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ContainsTest,
+                         testing::Values(MatchCase{"Blocked", "BLOCK", true}, MatchCase{"TCP ", "tcp", true},
+                                         MatchCase{"", "x", false}, MatchCase{"abc", "", true},
+                                         MatchCase{"aab", "ab", true}, MatchCase{"C:\\Données", "DONNÉES", true},
+                                         MatchCase{"kelvin", "\xE2\x84\xAA", true}, MatchCase{"ab", "abc", false}));
+
+TEST(TrimSpaces, RemovesSpacesOnly)
+{
+    EXPECT_EQ(TrimSpaces(QStringLiteral("  tcp  ")), QStringLiteral("tcp"));
+    EXPECT_EQ(TrimSpaces(QStringLiteral("\ttcp a ")), QStringLiteral("\ttcp a"));
+    EXPECT_EQ(TrimSpaces(QStringLiteral("   ")), QString());
+}
+
+} // namespace
