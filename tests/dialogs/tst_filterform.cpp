@@ -1,0 +1,211 @@
+// The filter dialog over a stand-alone header of eleven columns, with a
+// callback that records the filters asked for.
+
+#include "columns.h"
+#include "filterform.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QtTest>
+
+namespace {
+constexpr int ColumnWidth = 80;
+
+struct FilterCall {
+    int column;
+    QString text;
+    friend bool operator==(const FilterCall &, const FilterCall &) = default;
+    friend char *toString(const FilterCall &call)
+    {
+        return QTest::toString(QStringLiteral("(%1, \"%2\")").arg(call.column).arg(call.text));
+    }
+};
+
+// How the user ends the dialog.
+enum class Ending { OkButton, EnterInText, EnterInColumnBox, CancelButton, Escape, WindowFrame };
+} // namespace
+
+Q_DECLARE_METATYPE(Ending)
+Q_DECLARE_METATYPE(QList<FilterCall>)
+
+class TestFilterForm : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void loadsHeaderTextsInCreationOrder();
+    void ending_data();
+    void ending();
+    void okAfterTheListIsGone();
+
+private:
+    FilterForm *openForm();
+    void pickColumn(int column);
+    template <class T> T *control(const char *name) { return form_->findChild<T *>(QLatin1String(name)); }
+
+    QStandardItemModel *model_ = nullptr;
+    QHeaderView *header_ = nullptr;
+    QPointer<FilterForm> form_;
+    QList<FilterCall> calls_;
+};
+
+void TestFilterForm::init()
+{
+    model_ = new QStandardItemModel(0, ColumnCount, this);
+    for (int column = 0; column < ColumnCount; ++column)
+        model_->setHeaderData(column, Qt::Horizontal, ColumnHeader(column));
+    header_ = new QHeaderView(Qt::Horizontal);
+    header_->setModel(model_);
+    header_->setMinimumSectionSize(0);
+    header_->setDefaultSectionSize(ColumnWidth);
+    calls_.clear();
+}
+
+void TestFilterForm::cleanup()
+{
+    delete form_;
+    delete header_;
+    delete model_;
+}
+
+FilterForm *TestFilterForm::openForm()
+{
+    form_ = new FilterForm(header_, [this](int column, const QString &text) { calls_.append({column, text}); });
+    form_->show();
+    if (!QTest::qWaitForWindowExposed(form_))
+        return nullptr;
+    return form_;
+}
+
+// Picks an entry from the open list of the column box, as a user's click does.
+void TestFilterForm::pickColumn(int column)
+{
+    auto *box = control<QComboBox>("CombCol");
+    box->showPopup();
+    QAbstractItemView *list = box->view();
+    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+    const QModelIndex entry = list->model()->index(column, 0);
+    list->scrollTo(entry);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(entry).center());
+    QTRY_VERIFY(!list->window()->isVisible());
+}
+
+void TestFilterForm::loadsHeaderTextsInCreationOrder()
+{
+    // Where the user dragged the headers does not change the list.
+    header_->moveSection(ColOwner, 0);
+    QVERIFY(openForm());
+
+    auto *box = control<QComboBox>("CombCol");
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts << box->itemText(i);
+    QCOMPARE(texts, (QStringList{"Type", "Date", "Rule", "Action", "Direction", "Protocol", "From", "Port", "To",
+                                 "Port", "Owner"}));
+    QCOMPARE(box->currentText(), QStringLiteral("Type"));
+    QCOMPARE(form_->chosenColumn(), 0);
+    QVERIFY(control<QLineEdit>("TxtFilter")->text().isEmpty());
+    QVERIFY(!control<QRadioButton>("OptDisable")->isChecked());
+    QCOMPARE(control<QRadioButton>("OptDisable")->text(), QStringLiteral("     Disable selected column"));
+    QVERIFY(control<QPushButton>("ComOk")->isDefault());
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Filter Options"));
+    QVERIFY(!form_->isModal());
+}
+
+void TestFilterForm::ending_data()
+{
+    QTest::addColumn<int>("picked"); // -1: no entry picked
+    QTest::addColumn<QString>("typedColumn"); // typed into the column box afterwards
+    QTest::addColumn<QString>("filterText");
+    QTest::addColumn<bool>("disable");
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<QList<FilterCall>>("expectedCalls");
+    QTest::addColumn<int>("hiddenColumn"); // -1: none
+
+    using Calls = QList<FilterCall>;
+    QTest::newRow("nothing set: Ok only closes") << -1 << "" << "" << false << Ending::OkButton << Calls{} << -1;
+    QTest::newRow("blank text runs no filter") << 3 << "" << "    " << false << Ending::OkButton << Calls{} << -1;
+    QTest::newRow("text without a pick filters on Type")
+        << -1 << "" << "Deny" << false << Ending::OkButton << Calls{{0, "Deny"}} << -1;
+    QTest::newRow("spaces at both ends trimmed, inner kept")
+        << 6 << "" << "  10.0.0  1 " << false << Ending::OkButton << Calls{{6, "10.0.0  1"}} << -1;
+    QTest::newRow("tabs are not trimmed")
+        << 10 << "" << "\tsvc " << false << Ending::OkButton << Calls{{10, "\tsvc"}} << -1;
+    QTest::newRow("second Port column") << 9 << "" << "80" << false << Ending::OkButton << Calls{{9, "80"}} << -1;
+    QTest::newRow("disable without text hides only")
+        << 2 << "" << "" << true << Ending::OkButton << Calls{} << 2;
+    QTest::newRow("disable and text: hide, then filter the same column")
+        << 7 << "" << "53" << true << Ending::OkButton << Calls{{7, "53"}} << 7;
+    QTest::newRow("typed column name without a pick keeps Type")
+        << -1 << "From" << "x" << false << Ending::OkButton << Calls{{0, "x"}} << -1;
+    QTest::newRow("typed column name keeps the picked column")
+        << 3 << "Owner" << "x" << true << Ending::OkButton << Calls{{3, "x"}} << 3;
+    QTest::newRow("Enter in the text box is Ok")
+        << 4 << "" << "In" << false << Ending::EnterInText << Calls{{4, "In"}} << -1;
+    QTest::newRow("Enter after typing in the column box is Ok, not a pick")
+        << -1 << "Rule" << "x" << false << Ending::EnterInColumnBox << Calls{{0, "x"}} << -1;
+    QTest::newRow("Cancel changes nothing") << 5 << "" << "TCP" << true << Ending::CancelButton << Calls{} << -1;
+    QTest::newRow("Escape changes nothing") << 5 << "" << "TCP" << true << Ending::Escape << Calls{} << -1;
+    QTest::newRow("window frame changes nothing")
+        << 5 << "" << "TCP" << true << Ending::WindowFrame << Calls{} << -1;
+}
+
+void TestFilterForm::ending()
+{
+    QFETCH(int, picked);
+    QFETCH(QString, typedColumn);
+    QFETCH(QString, filterText);
+    QFETCH(bool, disable);
+    QFETCH(Ending, ending);
+    QFETCH(QList<FilterCall>, expectedCalls);
+    QFETCH(int, hiddenColumn);
+
+    QVERIFY(openForm());
+    auto *box = control<QComboBox>("CombCol");
+    auto *text = control<QLineEdit>("TxtFilter");
+    if (picked >= 0)
+        pickColumn(picked);
+    if (!typedColumn.isEmpty()) {
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), typedColumn);
+        QCOMPARE(box->currentText(), typedColumn);
+    }
+    text->setText(filterText);
+    if (disable)
+        QTest::mouseClick(control<QRadioButton>("OptDisable"), Qt::LeftButton);
+
+    switch (ending) {
+    case Ending::OkButton: QTest::mouseClick(control<QPushButton>("ComOk"), Qt::LeftButton); break;
+    case Ending::EnterInText: QTest::keyClick(text, Qt::Key_Return); break;
+    case Ending::EnterInColumnBox: QTest::keyClick(box->lineEdit(), Qt::Key_Return); break;
+    case Ending::CancelButton: QTest::mouseClick(control<QPushButton>("ComCancel"), Qt::LeftButton); break;
+    case Ending::Escape: QTest::keyClick(text, Qt::Key_Escape); break;
+    case Ending::WindowFrame: form_->close(); break;
+    }
+
+    QTRY_VERIFY(form_.isNull()); // closed and deleted
+    QCOMPARE(calls_, expectedCalls);
+    for (int column = 0; column < ColumnCount; ++column)
+        QCOMPARE(header_->sectionSize(column), column == hiddenColumn ? 0 : ColumnWidth);
+}
+
+void TestFilterForm::okAfterTheListIsGone()
+{
+    QVERIFY(openForm());
+    control<QLineEdit>("TxtFilter")->setText("x");
+    QTest::mouseClick(control<QRadioButton>("OptDisable"), Qt::LeftButton);
+    delete header_;
+    header_ = nullptr;
+    QTest::mouseClick(control<QPushButton>("ComOk"), Qt::LeftButton);
+    QTRY_VERIFY(form_.isNull());
+    QCOMPARE(calls_, (QList<FilterCall>{{0, "x"}}));
+}
+
+QTEST_MAIN(TestFilterForm)
+#include "tst_filterform.moc"

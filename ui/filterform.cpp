@@ -1,0 +1,130 @@
+#include "filterform.h"
+
+#include "textmatch.h"
+#include "twipsgeometry.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+template <class Control> Control *MakeControl(QWidget *parent, const char *name)
+{
+    auto *control = new Control(parent);
+    control->setObjectName(QLatin1String(name));
+    return control;
+}
+} // namespace
+
+FilterForm::FilterForm(QHeaderView *listHeader, std::function<void(int, const QString &)> filter,
+                       QWidget *parent)
+    : QDialog(parent), listHeader_(listHeader), filter_(std::move(filter))
+{
+    setObjectName(QStringLiteral("FilterForm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    setWindowTitle(QStringLiteral("Filter Options"));
+    setFont(DialogLayout::Font());
+    DialogLayout::SetFixedSizeInTwips(this, 3615, 2100);
+    CreateControls();
+    Form_Load();
+}
+
+void FilterForm::CreateControls()
+{
+    using DialogLayout::Place;
+    FrameFilter = MakeControl<QGroupBox>(this, "FrameFilter");
+    FrameFilter->setTitle(QStringLiteral("Set the filters options"));
+    Place(FrameFilter, 120, 0, 3375, 2055);
+
+    LabFilter1 = MakeControl<QLabel>(FrameFilter, "LabFilter1");
+    LabFilter1->setText(QStringLiteral("Column :"));
+    LabFilter1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Place(LabFilter1, 120, 360, 735, 375);
+
+    // The user may type in the box, but only picking an entry (from the list,
+    // or by the arrow keys) chooses a column: no completion, no new entries, no
+    // entry chosen when a typed name loses the focus, and Enter means "Ok".
+    CombCol = MakeControl<QComboBox>(FrameFilter, "CombCol");
+    CombCol->setEditable(true);
+    CombCol->setInsertPolicy(QComboBox::NoInsert);
+    CombCol->setCompleter(nullptr);
+    disconnect(CombCol->lineEdit(), &QLineEdit::editingFinished, CombCol, nullptr);
+    CombCol->lineEdit()->installEventFilter(this);
+    Place(CombCol, 840, 320, 2175, 315);
+    connect(CombCol, &QComboBox::activated, this, &FilterForm::CombCol_Click);
+
+    LabFilter2 = MakeControl<QLabel>(FrameFilter, "LabFilter2");
+    LabFilter2->setText(QStringLiteral("Filter :"));
+    LabFilter2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Place(LabFilter2, 240, 720, 615, 255);
+
+    TxtFilter = MakeControl<QLineEdit>(FrameFilter, "TxtFilter");
+    Place(TxtFilter, 840, 720, 2175, 285);
+
+    // The frame's only option button: once on, it stays on.
+    OptDisable = MakeControl<QRadioButton>(FrameFilter, "OptDisable");
+    OptDisable->setText(QStringLiteral("     Disable selected column"));
+    Place(OptDisable, 360, 1200, 2655, 195);
+
+    ComOk = MakeControl<QPushButton>(FrameFilter, "ComOk");
+    ComOk->setText(QStringLiteral("Ok"));
+    ComOk->setDefault(true);
+    Place(ComOk, 840, 1560, 735, 375);
+    connect(ComOk, &QPushButton::clicked, this, &FilterForm::ComOK_Click);
+
+    // Escape closes the dialog as Cancel does (QDialog::reject).
+    ComCancel = MakeControl<QPushButton>(FrameFilter, "ComCancel");
+    ComCancel->setText(QStringLiteral("Cancel"));
+    Place(ComCancel, 1800, 1560, 735, 375);
+    connect(ComCancel, &QPushButton::clicked, this, &FilterForm::ComCancel_Click);
+}
+
+void FilterForm::Form_Load()
+{
+    // Header texts in creation order, whatever places the user dragged them to.
+    if (listHeader_ && listHeader_->model()) {
+        const QAbstractItemModel *model = listHeader_->model();
+        for (int column = 0; column < listHeader_->count(); ++column)
+            CombCol->addItem(model->headerData(column, listHeader_->orientation()).toString());
+    }
+    ChosenColumn = 0;
+}
+
+void FilterForm::CombCol_Click(int index)
+{
+    ChosenColumn = index;
+}
+
+void FilterForm::ComOK_Click()
+{
+    if (OptDisable->isChecked() && listHeader_)
+        listHeader_->resizeSection(ChosenColumn, 0);
+    const QString text = TrimSpaces(TxtFilter->text());
+    if (!text.isEmpty() && filter_)
+        filter_(ChosenColumn, text);
+    close();
+}
+
+void FilterForm::ComCancel_Click()
+{
+    close();
+}
+
+bool FilterForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == CombCol->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ComOk->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QtGlobal>
+#include <array>
+
+// The chart of the statistics dialog, without widgets: six bars on a common
+// base line, scaled against the total of permitted and denied requests.
+// Places are in twips within the dialog's frame.
+namespace StatsChart {
+
+inline constexpr int BarCount = 6;
+inline constexpr int TotalBar = 5;
+inline constexpr qint64 BaseLine = 1440;
+inline constexpr qint64 FullHeight = 1065;
+
+// A bar's top and height; its bottom is always the base line.
+struct BarPlace {
+    qint64 top = BaseLine;
+    qint64 height = 0;
+    friend bool operator==(const BarPlace &, const BarPlace &) = default;
+};
+
+// What the dialog shows, by index: permitted, denied, TCP, UDP, ICMP, total.
+struct Chart {
+    std::array<qint64, BarCount> numbers{};
+    std::array<BarPlace, BarCount> bars{};
+};
+
+// The bar of a count: the whole part of FullHeight × count ÷ total. A count
+// above the total rises above the total's bar. With no total (0) the bar has
+// height 0; so does a negative count.
+BarPlace BarFor(qint64 count, qint64 total);
+
+// Numbers and bars for the five counters. The total bar always stands at full
+// height, except with a total of 0, where every number and every bar is 0.
+Chart ChartRequests(qint64 NbPermit, qint64 NbDeny, qint64 NbTCP, qint64 NbUDP, qint64 NbICMP);
+
+} // namespace StatsChart
