@@ -4,9 +4,13 @@
 #include "statswidgets.h"
 #include "twipsgeometry.h"
 
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 // One category of the chart: its bar's colours and left edge, its number's left
@@ -32,6 +36,8 @@ const std::array<Category, StatsChart::BarCount> Categories = {{
 
 constexpr int BarWidth = 345;
 constexpr int NumberTop = 180;
+// The smallest type the numbers shrink to when long counts would not fit.
+constexpr qreal MinNumberPointSize = 5.0;
 
 // Places a bar. A bar taller than the frame is cut at the frame's top edge
 // on screen; its properties keep the full figures.
@@ -106,15 +112,45 @@ void FormStats::Init(qint64 NbPermit, qint64 NbDeny, qint64 NbTCP, qint64 NbUDP,
 {
     const StatsChart::Chart chart = StatsChart::ChartRequests(NbPermit, NbDeny, NbTCP, NbUDP, NbICMP);
     for (int k = 0; k < StatsChart::BarCount; ++k) {
-        // Numbers keep their left edge and take the width of their text.
-        QLabel *number = labStats[size_t(k)];
-        number->setText(QString::number(chart.numbers[size_t(k)]));
-        number->resize(number->sizeHint());
+        labStats[size_t(k)]->setText(QString::number(chart.numbers[size_t(k)]));
         PlaceBar(RectStats[size_t(k)], Categories[size_t(k)].barLeft, chart.bars[size_t(k)]);
     }
+    PlaceNumbers();
     show();
     raise();
     activateWindow();
+}
+
+// The numbers keep their designed left edges and take the width of their
+// text. Counts of many digits would run into each other or out of FrameTab:
+// then they move apart as far as the row allows, and when that is not enough
+// the whole row takes a smaller type, so that every count stays whole and
+// apart from its neighbours.
+void FormStats::PlaceNumbers()
+{
+    const int rightEdge = FrameTab->contentsRect().right();
+    std::array<int, StatsChart::BarCount> designedLefts{};
+    for (size_t k = 0; k < designedLefts.size(); ++k)
+        designedLefts[k] = DialogLayout::TwipsRect(Categories[k].numberLeft, 0, 0, 0, logicalDpiY()).left();
+
+    QFont numberFont = font();
+    std::optional<std::array<int, StatsChart::BarCount>> lefts;
+    for (qreal size = numberFont.pointSizeF(); !lefts && size >= MinNumberPointSize; size -= 0.25) {
+        numberFont.setPointSizeF(size);
+        const QFontMetrics metrics(numberFont);
+        std::array<int, StatsChart::BarCount> widths{};
+        for (size_t k = 0; k < widths.size(); ++k)
+            widths[k] = metrics.horizontalAdvance(labStats[k]->text());
+        lefts = StatsChart::NumberLefts(designedLefts, widths, metrics.horizontalAdvance(QLatin1Char(' ')),
+                                        rightEdge);
+    }
+    const std::array<int, StatsChart::BarCount> &placed = lefts ? *lefts : designedLefts;
+    for (size_t k = 0; k < labStats.size(); ++k) {
+        QLabel *number = labStats[k];
+        number->setFont(numberFont);
+        number->resize(number->sizeHint());
+        number->move(placed[k], number->y());
+    }
 }
 
 void FormStats::ComOK_Click()

@@ -28,6 +28,7 @@ public:
 
 private:
     void CreateControls();
+    void PlaceNumbers();
     void ComOK_Click();
 
     QGroupBox *FrameStats = nullptr;

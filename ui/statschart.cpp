@@ -28,4 +28,23 @@ Chart ChartRequests(qint64 NbPermit, qint64 NbDeny, qint64 NbTCP, qint64 NbUDP, 
     return chart;
 }
 
+std::optional<std::array<int, BarCount>> NumberLefts(const std::array<int, BarCount> &designedLefts,
+                                                     const std::array<int, BarCount> &widths, int gap,
+                                                     int rightEdge)
+{
+    // Push numbers right off the ones before them, then pull them back left of
+    // the ones after them and of the right edge.
+    std::array<int, BarCount> lefts = designedLefts;
+    for (size_t k = 1; k < lefts.size(); ++k)
+        lefts[k] = std::max(lefts[k], lefts[k - 1] + widths[k - 1] + gap);
+    int limit = rightEdge;
+    for (size_t k = lefts.size(); k-- > 0;) {
+        lefts[k] = std::min(lefts[k], limit - widths[k]);
+        limit = lefts[k] - gap;
+    }
+    if (lefts[0] < 0)
+        return std::nullopt;
+    return lefts;
+}
+
 } // namespace StatsChart

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 #include <array>
+#include <optional>
 
 // The chart of the statistics dialog, without widgets: six bars on a common
 // base line, scaled against the total of permitted and denied requests.
@@ -34,5 +35,14 @@ BarPlace BarFor(qint64 count, qint64 total);
 // Numbers and bars for the five counters. The total bar always stands at full
 // height, except with a total of 0, where every number and every bar is 0.
 Chart ChartRequests(qint64 NbPermit, qint64 NbDeny, qint64 NbTCP, qint64 NbUDP, qint64 NbICMP);
+
+// Left edges of the numbers under the bars, in pixels within their row of
+// width `rightEdge`. Each number keeps its designed left edge while it can;
+// one that would come closer than `gap` to the number before it moves right,
+// one that would run into the next number or past the edge moves left, just
+// enough. Nothing when the numbers do not fit into the row at all.
+std::optional<std::array<int, BarCount>> NumberLefts(const std::array<int, BarCount> &designedLefts,
+                                                     const std::array<int, BarCount> &widths, int gap,
+                                                     int rightEdge);
 
 } // namespace StatsChart

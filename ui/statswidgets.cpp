@@ -21,7 +21,6 @@ UpwardText::UpwardText(const QString &text, QWidget *parent) : QWidget(parent), 
 void UpwardText::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
     painter.setPen(palette().color(QPalette::WindowText));
     // Turned a quarter to the left, the widget's height becomes the line's width
     // and the text reads from the bottom up.

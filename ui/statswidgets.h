@@ -20,8 +20,8 @@ private:
     QColor border_;
 };
 
-// A word written vertically, reading upwards, dark on light grey: the name
-// under a bar of the statistics chart.
+// A word written vertically, reading upwards, in the dark text colour on the
+// light grey of the dialog: the name under a bar of the statistics chart.
 class UpwardText : public QWidget {
     Q_OBJECT
 

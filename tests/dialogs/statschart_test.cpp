@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 using namespace StatsChart;
@@ -74,4 +75,35 @@ TEST(ChartRequests, TotalZeroShowsEveryNumberAndBarAtZero)
         EXPECT_EQ(chart.bars[size_t(k)], (BarPlace{BaseLine, 0})) << k;
     }
 }
+struct NumbersCase {
+    const char *why;
+    std::array<int, BarCount> widths;
+    std::optional<std::array<int, BarCount>> lefts;
+};
+
+class NumberLeftsTest : public testing::TestWithParam<NumbersCase> {};
+
+TEST_P(NumberLeftsTest, KeepDesignedEdgesWhileTheyCanAndNumbersApart)
+{
+    const std::array<int, BarCount> designed = {18, 50, 82, 113, 145, 175};
+    EXPECT_EQ(NumberLefts(designed, GetParam().widths, 3, 196), GetParam().lefts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NumberLeftsTest,
+    testing::Values(
+        NumbersCase{"one digit each", {7, 7, 7, 7, 7, 7}, std::array<int, BarCount>{18, 50, 82, 113, 145, 175}},
+        NumbersCase{"wide total moves left", {7, 7, 7, 7, 7, 28}, std::array<int, BarCount>{18, 50, 82, 113, 145, 168}},
+        NumbersCase{"wide first pushes the second right",
+                    {35, 7, 7, 7, 7, 7},
+                    std::array<int, BarCount>{18, 56, 82, 113, 145, 175}},
+        NumbersCase{"wide total pulls its neighbours left",
+                    {7, 7, 7, 7, 30, 40},
+                    std::array<int, BarCount>{18, 50, 82, 113, 123, 156}},
+        NumbersCase{"too wide for the row", {35, 35, 35, 35, 35, 35}, std::nullopt}),
+    [](const testing::TestParamInfo<NumbersCase> &info) {
+        std::string name = info.param.why;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 } // namespace

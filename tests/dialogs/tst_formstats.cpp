@@ -14,6 +14,8 @@ class TestFormStats : public QObject {
 private slots:
     void showsNumbersAndBars_data();
     void showsNumbersAndBars();
+    void longCountsStayWholeAndApart_data();
+    void longCountsStayWholeAndApart();
     void secondInitRefillsTheOpenDialog();
     void okClosesAndDeletes();
 };
@@ -75,6 +77,31 @@ void TestFormStats::showsNumbersAndBars()
         // is cut at the frame's top.
         QCOMPARE(rect->geometry().bottom() + 1, baseLine);
         QCOMPARE(rect->geometry().top(), pixels(std::max<qint64>(0, StatsChart::BaseLine - heights[k]), form));
+    }
+    delete form;
+}
+
+void TestFormStats::longCountsStayWholeAndApart_data()
+{
+    QTest::addColumn<QList<qint64>>("counters");
+    QTest::newRow("four digits") << QList<qint64>{1450, 550, 1200, 700, 100};
+    QTest::newRow("seven digits") << QList<qint64>{600000, 400000, 700000, 250000, 50000};
+}
+
+void TestFormStats::longCountsStayWholeAndApart()
+{
+    QFETCH(QList<qint64>, counters);
+    QPointer<FormStats> form = new FormStats;
+    form->Init(counters[0], counters[1], counters[2], counters[3], counters[4]);
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+
+    const QWidget *row = form->findChild<QWidget *>(QStringLiteral("FrameTab"));
+    for (int k = 0; k < StatsChart::BarCount; ++k) {
+        const QLabel *label = number(form, k);
+        QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()), qPrintable(label->text()));
+        QVERIFY(row->rect().contains(label->geometry()));
+        if (k > 0)
+            QVERIFY2(number(form, k - 1)->geometry().right() < label->x(), qPrintable(label->text()));
     }
     delete form;
 }
