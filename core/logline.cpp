@@ -3,15 +3,26 @@
 #include <QByteArrayView>
 #include <QStringDecoder>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 LineEncoding DetectEncoding(std::string_view line)
 {
-    for (unsigned char c : line) {
-        if (c >= 0x80)
-            return QByteArrayView(line.data(), qsizetype(line.size())).isValidUtf8() ? LineEncoding::Utf8
-                                                                                     : LineEncoding::Latin1;
+    // Eight bytes at a time: any byte with its high bit set makes the line non-ASCII.
+    quint64 bits = 0;
+    size_t i = 0;
+    for (; i + 8 <= line.size(); i += 8) {
+        quint64 word;
+        std::memcpy(&word, line.data() + i, 8);
+        bits |= word;
     }
-    return LineEncoding::Ascii;
+    for (; i < line.size(); ++i)
+        bits |= static_cast<unsigned char>(line[i]);
+    if ((bits & 0x8080808080808080ull) == 0)
+        return LineEncoding::Ascii;
+    return QByteArrayView(line.data(), qsizetype(line.size())).isValidUtf8() ? LineEncoding::Utf8
+                                                                             : LineEncoding::Latin1;
 }
 
 QString DecodeText(std::string_view bytes, LineEncoding encoding)
@@ -57,17 +68,34 @@ public:
         return std::min(from, line_.size());
     }
 
-    // Byte offset of the first `needle` at or after `from`, or npos.
-    size_t find(std::string_view needle, size_t from) const
-    {
-        return from >= line_.size() ? std::string_view::npos : line_.find(needle, from);
-    }
+    // Byte offset of the first `needle` at or after `from`, or npos. The spans
+    // searched are short, so an inline scan of 16 bytes at a time beats a call.
     size_t find(char needle, size_t from) const
     {
-        if (from >= line_.size())
-            return std::string_view::npos;
-        const void *hit = std::memchr(line_.data() + from, needle, line_.size() - from);
-        return hit ? size_t(static_cast<const char *>(hit) - line_.data()) : std::string_view::npos;
+        const char *p = line_.data();
+        const size_t n = line_.size();
+        size_t i = from;
+#ifdef __SSE2__
+        const __m128i wanted = _mm_set1_epi8(needle);
+        for (; i + 16 <= n; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            if (const unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))))
+                return i + unsigned(__builtin_ctz(hits));
+        }
+#endif
+        for (; i < n; ++i) {
+            if (p[i] == needle)
+                return i;
+        }
+        return std::string_view::npos;
+    }
+    size_t findArrow(size_t from) const
+    {
+        for (size_t dash = find('-', from); dash != std::string_view::npos; dash = find('-', dash + 1)) {
+            if (dash + 1 < line_.size() && line_[dash + 1] == '>')
+                return dash;
+        }
+        return std::string_view::npos;
     }
 
     bool startsWith(size_t at, std::string_view word) const
@@ -108,7 +136,7 @@ LineProtocol matchProtocol(const LineCursor &cur, size_t at, int &width)
 ParseFailure cutSource(const LineCursor &cur, size_t &r, ParsedLine &out)
 {
     const size_t colon = cur.find(':', r);
-    const size_t arrow = cur.find("->", r);
+    const size_t arrow = cur.findArrow(r);
     // The arrow before the first colon (a missing colon counts as position 0).
     if (arrow != npos && colon != npos && arrow < colon) {
         setCell(out, ColFrom, r, arrow);

@@ -41,8 +41,10 @@ public:
                 scanned_ = rest.ends_with('\r') ? rest.size() - 1 : rest.size();
                 return true;
             }
+            // A line split over several blocks was not scanned whole for its encoding.
+            const bool ascii = split.ascii && scanned_ == 0;
             scanned_ = 0;
-            if (!take(rest.substr(0, split.length), from))
+            if (!take(rest.substr(0, split.length), from, ascii))
                 return false;
             from += qsizetype(split.length + split.terminator);
         }
@@ -50,10 +52,10 @@ public:
     }
 
 private:
-    bool take(std::string_view line, qint64 offset)
+    bool take(std::string_view line, qint64 offset, bool ascii)
     {
         const int widthBefore = state_.ProtocolWidth;
-        const LineEncoding encoding = DetectEncoding(line);
+        const LineEncoding encoding = ascii ? LineEncoding::Ascii : DetectEncoding(line);
         ParsedLine parsed;
         const ParseFailure failure = ParseLogLine(line, encoding, state_, parsed);
         if (failure != ParseFailure::None) {
