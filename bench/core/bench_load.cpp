@@ -1,0 +1,51 @@
+// Loads a log into a LogTable once and prints rows, time and peak memory, for
+// the benchmark figures of big logs.
+
+#include "logloader.h"
+#include "logtable.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+double PeakRssMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB on Linux
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: bench_load LOGFILE\n");
+        return 2;
+    }
+    const QString path = QFile::decodeName(argv[1]);
+    const double fileMiB = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
+    const double rssBefore = PeakRssMiB();
+
+    LogTable table;
+    QElapsedTimer timer;
+    timer.start();
+    const LoadResult result = LoadLogInto(table, path);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    const double peak = PeakRssMiB();
+
+    std::printf("file        %.1f MiB\n", fileMiB);
+    std::printf("rows        %lld\n", static_cast<long long>(table.rowCount()));
+    std::printf("load time   %.3f s\n", seconds);
+    std::printf("peak RSS    %.1f MiB (%.2f x file size; %.1f MiB before loading)\n", peak,
+                fileMiB > 0 ? peak / fileMiB : 0.0, rssBefore);
+    if (!result.ok()) {
+        std::fprintf(stderr, "bench_load: %s\n", result.error.describe().toUtf8().constData());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,68 @@
+// Per-line cost of the parser's steps on the lines of the example log.
+
+#include "logline.h"
+
+#include <QFile>
+#include <benchmark/benchmark.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<std::string> &ExampleLines()
+{
+    static const std::vector<std::string> lines = [] {
+        std::vector<std::string> result;
+        QFile file(QStringLiteral(EXAMPLE_LOG));
+        if (!file.open(QIODevice::ReadOnly))
+            return result;
+        for (QByteArray line : file.readAll().split('\n'))
+            result.emplace_back(line.chopped(line.endsWith('\r') ? 1 : 0).toStdString());
+        if (!result.empty() && result.back().empty())
+            result.pop_back();
+        return result;
+    }();
+    return lines;
+}
+
+void BM_DetectEncoding(benchmark::State &state)
+{
+    const auto &lines = ExampleLines();
+    for (auto _ : state) {
+        for (const std::string &line : lines)
+            benchmark::DoNotOptimize(DetectEncoding(line));
+    }
+    state.SetItemsProcessed(state.iterations() * qint64(lines.size()));
+}
+BENCHMARK(BM_DetectEncoding);
+
+void BM_ParseLogLine(benchmark::State &state)
+{
+    const auto &lines = ExampleLines();
+    for (auto _ : state) {
+        LineParseState parseState;
+        ParsedLine parsed;
+        for (const std::string &line : lines)
+            benchmark::DoNotOptimize(ParseLogLine(line, LineEncoding::Ascii, parseState, parsed));
+    }
+    state.SetItemsProcessed(state.iterations() * qint64(lines.size()));
+}
+BENCHMARK(BM_ParseLogLine);
+
+// The record overload decodes all eleven cells: the cost of showing a row.
+void BM_ParseLogLineToRecord(benchmark::State &state)
+{
+    const auto &lines = ExampleLines();
+    for (auto _ : state) {
+        LineParseState parseState;
+        LogRecord record;
+        for (const std::string &line : lines)
+            benchmark::DoNotOptimize(ParseLogLine(line, parseState, record));
+    }
+    state.SetItemsProcessed(state.iterations() * qint64(lines.size()));
+}
+BENCHMARK(BM_ParseLogLineToRecord);
+
+} // namespace
+
+BENCHMARK_MAIN();
