@@ -1,0 +1,57 @@
+#include "netlab_env.h"
+
+#include <QtGlobal>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
+namespace {
+
+bool IsLocalAddress(const QString &address)
+{
+    in_addr wanted{};
+    if (::inet_pton(AF_INET, address.toLatin1().constData(), &wanted) != 1)
+        return false;
+    ifaddrs *list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return false;
+    bool found = false;
+    for (const ifaddrs *entry = list; entry && !found; entry = entry->ifa_next) {
+        if (entry->ifa_addr && entry->ifa_addr->sa_family == AF_INET)
+            found = reinterpret_cast<const sockaddr_in *>(entry->ifa_addr)->sin_addr.s_addr == wanted.s_addr;
+    }
+    ::freeifaddrs(list);
+    return found;
+}
+
+QString Variable(const char *name) { return qEnvironmentVariable(name); }
+
+} // namespace
+
+std::optional<LabAddresses> LabFromEnvironment(QString &whyNot)
+{
+    LabAddresses lab;
+    lab.target = Variable("NETLAB_TARGET");
+    lab.client = Variable("NETLAB_CLIENT");
+    if (lab.target.isEmpty() || lab.client.isEmpty()) {
+        whyNot = QStringLiteral("NETLAB_TARGET is not set: run inside the lab (tests/netlab/lab.sh exec, as root)");
+        return std::nullopt;
+    }
+    if (!IsLocalAddress(lab.client)) {
+        whyNot = QStringLiteral("not inside the lab's client namespace (%1 is no local address)").arg(lab.client);
+        return std::nullopt;
+    }
+    lab.hop1 = Variable("NETLAB_HOP1");
+    lab.hop1Name = Variable("NETLAB_HOP1_NAME");
+    lab.hop2 = Variable("NETLAB_HOP2");
+    lab.hop2Name = Variable("NETLAB_HOP2_NAME");
+    lab.targetName = Variable("NETLAB_TARGET_NAME");
+    lab.unnamed = Variable("NETLAB_UNNAMED");
+    lab.netUnreach = Variable("NETLAB_NET_UNREACH");
+    lab.hostUnreach = Variable("NETLAB_HOST_UNREACH");
+    lab.prohibited = Variable("NETLAB_PROHIBITED");
+    lab.silent = Variable("NETLAB_SILENT");
+    lab.slowNet = Variable("NETLAB_SLOW_NET");
+    return lab;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The addresses of the namespace lab, for tests that run inside its client namespace
+// (tests/netlab/lab.sh exec puts them into the environment).
+struct LabAddresses {
+    QString client;
+    QString hop1, hop1Name;
+    QString hop2, hop2Name;
+    QString target, targetName;
+    QString unnamed;      // answers echo requests, has no name
+    QString netUnreach;   // the first router has no route: net unreachable
+    QString hostUnreach;  // unreachable route on the second router
+    QString prohibited;   // prohibit route on the second router
+    QString silent;       // black hole: never answers
+    QString slowNet;      // first three octets; .N answers after N*10 ms
+};
+
+// The lab's addresses, or nothing with the reason in `whyNot` when this process is not
+// inside the lab. Having the client address on a local interface is the proof: only
+// then can no probe to a lab address leave this machine.
+std::optional<LabAddresses> LabFromEnvironment(QString &whyNot);
