@@ -8,7 +8,10 @@
 
 namespace {
 
-constexpr qint64 BlockSize = 1 << 20;
+// Bytes read at a time: while the text is kept, big blocks mean few progress
+// calls; while it is not, a block that stays in the processor's cache is faster.
+constexpr qint64 KeptBlockSize = 1 << 20;
+constexpr qint64 StreamBlockSize = 1 << 17;
 
 class TableSink : public LogLineSink {
 public:
@@ -107,7 +110,8 @@ LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLi
     }
     if (!keepText)
         buffer.clear();
-    buffer.reserve(buffer.size() + (keepText ? length : 0) + BlockSize);
+    const qint64 blockSize = keepText ? KeptBlockSize : StreamBlockSize;
+    buffer.reserve(buffer.size() + (keepText ? length : 0) + blockSize);
 
     const qsizetype start = buffer.size();
     qsizetype next = start; // first byte not yet cut into a line
@@ -117,8 +121,8 @@ LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLi
     LineCutter cutter(sink, result);
     while (!atEnd) {
         const qsizetype oldSize = buffer.size();
-        buffer.resize(oldSize + BlockSize);
-        const qint64 got = file.read(buffer.data() + oldSize, BlockSize);
+        buffer.resize(oldSize + blockSize);
+        const qint64 got = file.read(buffer.data() + oldSize, blockSize);
         buffer.resize(oldSize + std::max<qint64>(got, 0));
         if (got < 0) {
             fileError(result, LoadError::Kind::FileUnreadable, file.errorString());
