@@ -15,6 +15,20 @@ ResultsBox::ResultsBox(const QString &initialText, QWidget *parent) : QPlainText
     setReadOnly(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setPlainText(ForDisplay(initialText));
+    UpdateTabStops();
+}
+
+void ResultsBox::UpdateTabStops()
+{
+    // Every 8 average characters, so that a hop line keeps to one line.
+    setTabStopDistance(8 * fontMetrics().averageCharWidth());
+}
+
+void ResultsBox::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        UpdateTabStops();
 }
 
 void ResultsBox::Append(const QString &more)

@@ -14,6 +14,11 @@ public:
     // Everything shown so far, with its CR LF line breaks.
     const QString &Text() const { return text; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void UpdateTabStops();
+
     QString text;
 };

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,10 +27,19 @@ namespace {
 constexpr int WindowWidth = 4680;
 constexpr int WindowHeight = 6480;
 
+// The window's captions are set in Tahoma, and its controls are sized for it. Where it is
+// not installed, the default sans face stands in, narrowed: Tahoma is a narrow cut of a
+// Verdana-like face, and the usual stand-ins are Verdana-wide, so at full width captions
+// such as "Trace Route" would not fit their buttons.
 QFont TahomaFont(double pointSize, bool bold = false)
 {
+    constexpr int TahomaStretch = 85;
+    const QString tahoma = QStringLiteral("Tahoma");
     QFont font;
-    font.setFamilies({QStringLiteral("Tahoma")});
+    if (QFontDatabase::hasFamily(tahoma))
+        font.setFamilies({tahoma});
+    else
+        font.setStretch(TahomaStretch);
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     return font;

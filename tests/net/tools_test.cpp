@@ -7,6 +7,7 @@
 #include "twips.h"
 
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -125,7 +126,8 @@ private slots:
         QVERIFY(tools->testAttribute(Qt::WA_DeleteOnClose));
         QVERIFY(!tools->windowIcon().isNull());
         QCOMPARE(tools->minimumSize(), tools->maximumSize()); // fixed border
-        QCOMPARE(tools->font().family(), QStringLiteral("Tahoma"));
+        if (QFontDatabase::hasFamily("Tahoma"))
+            QCOMPARE(tools->font().family(), QStringLiteral("Tahoma"));
         QCOMPARE(tools->font().pointSizeF(), 8.25);
         QVERIFY(Control<QLabel>("LabIP")->font().bold());
         QCOMPARE(Control<QLabel>("LabIP")->font().pointSizeF(), 9.75);
