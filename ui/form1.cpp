@@ -1,0 +1,275 @@
+// The main window's lifecycle: start, loads, the three views, the reloads and
+// the saved column layout.
+#include "form1.h"
+
+#include "filterform.h"
+#include "formstats.h"
+#include "logloader.h"
+#include "logtablemodel.h"
+#include "messages.h"
+#include "tools.h"
+#include "twips.h"
+#include "twipsgeometry.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QToolButton>
+#include <QTableView>
+#include <QWindow>
+#include <cmath>
+
+Form1::~Form1() = default;
+
+bool Form1::Form_Load()
+{
+    // The window is on screen while the configuration and the log are read;
+    // only its own painting gets through meanwhile, no user input.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    show();
+    const QDeadlineTimer exposed(500);
+    while (windowHandle() && !windowHandle()->isExposed() && !exposed.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+
+    const std::optional<AppConfig> config = ReadConfig(QString::fromLatin1(ConfigFileName));
+    if (!config) {
+        ShowMessage(QString::fromLatin1(Msg::ConfigError), QString::fromLatin1(Msg::ConfigErrorTitle), StyleStop);
+        close();
+        return false;
+    }
+    Config = *config;
+    if (!LoadLog(Config.LogPath)) {
+        close();
+        return false;
+    }
+    CurrentRow = SelectedRow();
+    ShowRecordCount();
+    for (int column = 0; column < ColumnCount; ++column)
+        CombSearch->addItem(model_->headerData(column, Qt::Horizontal).toString());
+    SearchState = SearchPosition();
+    SaveColumnLayout();
+    return true;
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    QMainWindow::closeEvent(event);
+}
+
+// The other windows go with the main window, so that the program ends.
+void Form1::Form_Unload()
+{
+    if (tools_)
+        tools_->close();
+    if (filterForm_)
+        filterForm_->close();
+    if (formStats_)
+        formStats_->close();
+}
+
+bool Form1::LoadLog(const QString &path)
+{
+    ShowLogView();
+    FillHelpList();
+    if (!SetBackgroundPicture(Config.PicturePath)) {
+        ShowMessage(QString::fromLatin1(Msg::LogError), QString::fromLatin1(Msg::LogErrorTitle), StyleStop,
+                    QStringLiteral("The picture file %1 cannot be read.").arg(Config.PicturePath));
+        return false;
+    }
+    progressStep_ = -1;
+    ProgBar->setValue(ProgBar->minimum());
+    ProgBar->show();
+    LoadResult result;
+    model_->reset([&] {
+        result = LoadLogInto(table_, path, [this](qint64 position, qint64 length) { ShowProgress(position, length); });
+    });
+    SelectFirstRowIfNone();
+    if (!result.ok()) {
+        ShowMessage(QString::fromLatin1(Msg::LogError), QString::fromLatin1(Msg::LogErrorTitle), StyleStop,
+                    result.error.describe());
+        return false;
+    }
+    ProgBar->hide();
+    StoreCounters(result.counters);
+    return true;
+}
+
+// The picture is tiled under the rows; an empty path removes it.
+bool Form1::SetBackgroundPicture(const QString &path)
+{
+    if (path.isEmpty()) {
+        ListView1->setPalette(QPalette());
+        return true;
+    }
+    const QPixmap picture(path);
+    if (picture.isNull())
+        return false;
+    QPalette palette = ListView1->palette();
+    palette.setBrush(QPalette::Base, QBrush(picture));
+    ListView1->setPalette(palette);
+    return true;
+}
+
+// The bar counts bytes (larger units for a file beyond its range) and is
+// repainted only when the load has moved by a whole percent: a repaint per line
+// would cost more than the load itself.
+void Form1::ShowProgress(qint64 position, qint64 length)
+{
+    int shift = 0;
+    while ((length >> shift) > std::numeric_limits<int>::max())
+        ++shift;
+    const int step = length > 0 ? int(std::min(position, length) * 100 / length) : 100;
+    if (step == progressStep_)
+        return;
+    progressStep_ = step;
+    ProgBar->setRange(0, int(length >> shift));
+    ProgBar->setValue(int(std::min(position, length) >> shift));
+    ProgBar->repaint();
+}
+
+void Form1::StoreCounters(const RequestCounters &counters)
+{
+    Counters = counters;
+}
+
+void Form1::ShowLogView()
+{
+    ShowView(View::Log);
+}
+
+void Form1::ShowZoomView()
+{
+    ShowView(View::Zoom);
+}
+
+void Form1::ShowHelpView()
+{
+    ShowView(View::Help);
+}
+
+void Form1::ShowView(View view)
+{
+    struct Widths {
+        int form, frame1, tabs;
+    };
+    const Widths widths = view == View::Zoom ? Widths{6100, 5800, 5500} : Widths{10695, 10335, 10070};
+    {
+        // Selecting the tab here does not count as the user's click on it.
+        const QSignalBlocker quiet(SSTab1);
+        SSTab1->setCurrentIndex(int(view));
+    }
+    ListView1->setVisible(view == View::Log);
+    switch (view) {
+    case View::Log:
+        Frame2->hide();
+        Frame3->hide();
+        break;
+    case View::Zoom:
+        Frame2->show();
+        Frame3->hide();
+        break;
+    case View::Help:
+        Frame3->show();
+        Frame2->hide();
+        break;
+    }
+    SetClientWidth(widths.form);
+    DialogLayout::Place(Frame1, 120, 120, widths.frame1, 4815);
+    DialogLayout::Place(SSTab1, 240, 480, widths.tabs, 375);
+    FrameButtons->setVisible(view != View::Zoom);
+    view_ = view;
+}
+
+void Form1::SSTab1_Click(int PreviousTab)
+{
+    Q_UNUSED(PreviousTab);
+    switch (SSTab1->currentIndex()) {
+    case 0:
+        ShowLogView();
+        break;
+    case 1:
+        CurrentRow = SelectedRow();
+        ShowZoomView();
+        ShowInfos();
+        break;
+    case 2:
+        ShowHelpView();
+        break;
+    }
+}
+
+void Form1::ClearRows()
+{
+    model_->reset([this] { table_.clear(); });
+    ListSort.SwitchTextSortOff();
+}
+
+// "Refresh Log File": the rows again in file order; the current row, the count
+// and the columns stay as they were.
+void Form1::File_Click()
+{
+    ClearRows();
+    LoadLog(Config.LogPath);
+}
+
+// The refresh button: the rows again, and a fresh start for the current row,
+// the count and the columns.
+void Form1::PicRefresh_Click()
+{
+    PicRefresh->setCursor(Qt::WaitCursor);
+    ClearRows();
+    LoadLog(Config.LogPath);
+    CurrentRow = model_->refAt(0);
+    ShowRecordCount();
+    PicRefresh->setCursor(Qt::BusyCursor);
+    RestoreColumnLayout();
+}
+
+void Form1::RefScrSubMenu_Click()
+{
+    ListView1->repaint();
+}
+
+void Form1::ExitSubMenu_Click()
+{
+    close();
+}
+
+void Form1::ShowRecordCount()
+{
+    LabNbItems->setText(QString::number(table_.rowCount()) + QStringLiteral(" records"));
+    LabNbItems->adjustSize();
+}
+
+void Form1::SaveColumnLayout()
+{
+    const QHeaderView *header = ListView1->horizontalHeader();
+    const double dpi = logicalDpiX();
+    for (int column = 0; column < ColumnCount; ++column) {
+        // To the nearest twip, a half to the even neighbour.
+        ColumnLayout.Widths[size_t(column)] = int(std::nearbyint(header->sectionSize(column) * 1440.0 / dpi));
+        ColumnLayout.Positions[size_t(column)] = header->visualIndex(column) + 1;
+    }
+}
+
+// Column by column, the width and then the place; a move shifts the columns in
+// between by one, as dragging the header does.
+void Form1::RestoreColumnLayout()
+{
+    QHeaderView *header = ListView1->horizontalHeader();
+    for (int column = 0; column < ColumnCount; ++column) {
+        header->resizeSection(column, TwipsToPixels(ColumnLayout.Widths[size_t(column)], logicalDpiX()));
+        header->moveSection(header->visualIndex(column), ColumnLayout.Positions[size_t(column)] - 1);
+    }
+}

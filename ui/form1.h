@@ -1,0 +1,248 @@
+#pragma once
+
+#include "apilistview.h"
+#include "config.h"
+#include "counters.h"
+#include "logtable.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <optional>
+
+class FilterForm;
+class FormStats;
+class LogTableModel;
+class QAction;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTabBar;
+class QToolButton;
+class QTableView;
+class Tools;
+class ZoomField;
+
+// Where the next search starts and which column it reads.
+struct SearchPosition {
+    // The entry chosen in CombSearch (0 to 10, entry k names column k), or -1
+    // once the user has typed into the combo; 0 or below reads cell 0.
+    int SearchColumn = 0;
+    // The row number (from 1) at which the next search begins.
+    qint64 NextStartRow = 1;
+};
+
+// The widths (in twips) and display places (1 is leftmost) of the eleven
+// columns, indexed by column, taken once after the start-up load.
+struct SavedColumns {
+    std::array<int, ColumnCount> Widths{};
+    std::array<int, ColumnCount> Positions{};
+};
+
+// The three views of the main window's frame.
+enum class View { Log, Zoom, Help };
+
+// The main window: the log list and everything that works on it, the zoom
+// panel and the help view.
+class Form1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit Form1(QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // Shows the window, reads config.ini from the working directory and loads
+    // the log. When either fails, its message has been shown, the window is
+    // closed again and the result is false: the program ends.
+    bool Form_Load();
+
+    // Fills the zoom panel from the current row; empty fields when there is none.
+    void ShowInfos();
+    // Keeps the rows whose cell `Column` (0 or below: cell 0) contains the text.
+    void Filter(int Column, const QString &FilterTxt);
+
+    // State, read by tests and benchmarks.
+    const LogTable &table() const { return table_; }
+    RowRef currentRow() const { return CurrentRow; }
+    // The current row's present number (from 1); nothing when there is none.
+    std::optional<qsizetype> currentRowNumber() const;
+    const SearchPosition &searchState() const { return SearchState; }
+    const SavedColumns &columnLayout() const { return ColumnLayout; }
+    const RequestCounters &counters() const { return Counters; }
+    const APIListView &sortState() const { return ListSort; }
+    int sortedColumn() const { return SortedColumn; }
+    View view() const { return view_; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Building the window (form1_build.cpp).
+    void CreateMenus();
+    void CreateFrame1();
+    void CreateListView();
+    void CreateSearchBar();
+    void CreateFrameButtons();
+    void CreateHelpView();
+    void CreateZoomPanel();
+    void ConnectControls();
+    void SetClientWidth(int twips);
+
+    // Lifecycle, loads and views (form1.cpp).
+    void Form_Unload();
+    bool LoadLog(const QString &path);
+    bool SetBackgroundPicture(const QString &path);
+    void ShowProgress(qint64 position, qint64 length);
+    void StoreCounters(const RequestCounters &counters);
+    void ShowLogView();
+    void ShowZoomView();
+    void ShowHelpView();
+    void ShowView(View view);
+    void SSTab1_Click(int PreviousTab);
+    void File_Click();
+    void PicRefresh_Click();
+    void RefScrSubMenu_Click();
+    void ExitSubMenu_Click();
+    void SaveColumnLayout();
+    void RestoreColumnLayout();
+    void ShowRecordCount();
+    void ClearRows();
+
+    // The list: selection, sorting, filter and the other windows (form1_list.cpp).
+    RowRef SelectedRow() const;
+    void SelectRow(qsizetype position);
+    void SelectFirstRowIfNone();
+    void ListView1_ItemClick();
+    void ListView1_ColumnClick(int column);
+    void OpenFilterForm();
+    void FilerSubMenu_Click();
+    void PicFilter_Click();
+    void StatsSubMenu_Click();
+    void FillHelpList();
+    void Help_Click();
+
+    // The zoom panel (form1_zoom.cpp).
+    void ClearInfos();
+    void ShowActionColour(const QString &action);
+    void ListView1_DblClick();
+    void ButZoom_Click();
+    void OpenZoomView();
+    void Command1_Click();
+    void ButInf_Click();
+    void ButSup_Click();
+    void Command2_Click();
+    void StepZoomTo(qsizetype position);
+    void OptAddr_Click();
+    void OptName_Click();
+    void TxtFrom_DblClick();
+    void ComlookupFrom_Click();
+    void TxtTo_DblClick();
+    void ComlookupTo_Click();
+    void SendAddressToTools(int column);
+    void TxtPortFrom_DblClick();
+    void TxtPortTo_DblClick();
+    void StartPortList(const QLineEdit *portBox);
+
+    // Navigation and search (form1_search.cpp).
+    void ButListBegin_Click();
+    void ButListBack_Click();
+    void ButListNext_Click();
+    void ButListEnd_Click();
+    void MoveListTo(std::optional<qsizetype> position);
+    void ButtonSearch_Click();
+    void SearchNext();
+    void CombSearch_Click(int index);
+    void CombSearch_Change();
+    void TxtSearch_Change();
+    void PressDefaultButton();
+
+    // Shared state.
+    LogTable table_;
+    LogTableModel *model_ = nullptr;
+    AppConfig Config;
+    RequestCounters Counters;
+    RowRef CurrentRow;
+    SearchPosition SearchState;
+    int SortedColumn = 0;
+    APIListView ListSort;
+    SavedColumns ColumnLayout;
+    View view_ = View::Log;
+    int progressStep_ = -1; // the last progress shown, in steps of the bar
+
+    QPointer<FilterForm> filterForm_;
+    QPointer<FormStats> formStats_;
+    QPointer<Tools> tools_;
+
+    // Menus.
+    QAction *File = nullptr;
+    QAction *RefScrSubMenu = nullptr;
+    QAction *ExitSubMenu = nullptr;
+    QAction *ResAddressSubMenu = nullptr;
+    QAction *FilerSubMenu = nullptr;
+    QAction *StatsSubMenu = nullptr;
+    QAction *Help = nullptr;
+
+    // The window's controls.
+    QFrame *Line1 = nullptr;
+    QGroupBox *Frame1 = nullptr;
+    QTabBar *SSTab1 = nullptr;
+    QTableView *ListView1 = nullptr;
+    QToolButton *PicRefresh = nullptr;
+    QProgressBar *ProgBar = nullptr;
+    QToolButton *PicFilter = nullptr;
+    QLabel *LabNbItems = nullptr;
+
+    // Search bar and the log view's buttons.
+    QLabel *LabelSearch = nullptr;
+    QLineEdit *TxtSearch = nullptr;
+    QLabel *LabInSearch = nullptr;
+    QComboBox *CombSearch = nullptr;
+    QPushButton *ButtonSearch = nullptr;
+    QGroupBox *FrameButtons = nullptr;
+    QPushButton *ButListBegin = nullptr;
+    QPushButton *ButListBack = nullptr;
+    QPushButton *ButZoom = nullptr;
+    QPushButton *ButListNext = nullptr;
+    QPushButton *ButListEnd = nullptr;
+
+    // Help view.
+    QGroupBox *Frame3 = nullptr;
+    QListWidget *HelpList = nullptr;
+
+    // Zoom panel.
+    QGroupBox *Frame2 = nullptr;
+    QLabel *Label1 = nullptr;
+    ZoomField *TxtFrom = nullptr;
+    QPushButton *ComlookupFrom = nullptr;
+    QLabel *Label2 = nullptr;
+    ZoomField *TxtPortFrom = nullptr;
+    QLabel *Label5 = nullptr;
+    ZoomField *TxtProto = nullptr;
+    QLabel *Label3 = nullptr;
+    ZoomField *TxtTo = nullptr;
+    QPushButton *ComlookupTo = nullptr;
+    ZoomField *TxtPortTo = nullptr;
+    QLabel *LabDirection = nullptr;
+    ZoomField *TxtDir = nullptr;
+    QPushButton *Command1 = nullptr;
+    QPushButton *ButInf = nullptr;
+    QLabel *LabAction = nullptr;
+    QPushButton *ButSup = nullptr;
+    QPushButton *Command2 = nullptr;
+    QLabel *LabDate = nullptr;
+    QLabel *LabGetDate = nullptr;
+    QLabel *LabRule = nullptr;
+    QLabel *LabGetRule = nullptr;
+    QLabel *LabOwner = nullptr;
+    QLabel *LabGetOwner = nullptr;
+    QRadioButton *OptAddr = nullptr;
+    QRadioButton *OptName = nullptr;
+};

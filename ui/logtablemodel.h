@@ -1,0 +1,47 @@
+#pragma once
+
+#include "logtable.h"
+
+#include <QAbstractItemModel>
+#include <functional>
+#include <optional>
+
+// A thin item model over the rows of a LogTable: eleven columns, one row per
+// table position. Texts are cut from the table only for the cell and role that
+// the view asks for, so a log of millions of lines costs no memory here.
+// Every change of the table goes through reset() or rearrange(), which tell
+// the view once.
+class LogTableModel : public QAbstractItemModel {
+    Q_OBJECT
+
+public:
+    explicit LogTableModel(LogTable &table, QObject *parent = nullptr);
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // Runs a change that replaces the rows (clearing, loading) as a model reset.
+    void reset(const std::function<void()> &change);
+    // Runs a change that reorders rows or removes some (sorts, filters) as one
+    // layout change: selections and other persistent indexes follow their rows,
+    // and those of removed rows become invalid.
+    void rearrange(const std::function<void()> &change);
+
+    // The row at a view row number (0-based), and back; nothing for a row that has gone.
+    RowRef refAt(int row) const;
+    std::optional<int> rowOf(const RowRef &ref) const;
+
+private:
+    const LogRecord &recordOf(RowId id) const;
+
+    LogTable &table_;
+    // The last row whose cells were asked for: a row's eleven cells are drawn
+    // one after the other, so its line is cut once for all of them.
+    mutable std::optional<RowId> cachedId_;
+    mutable LogRecord cachedRecord_;
+};
