@@ -185,7 +185,8 @@ ParseFailure cutDestination(const LineCursor &cur, size_t &r, ParsedLine &out)
 
 } // namespace
 
-ParseFailure ParseLogLine(std::string_view line, LineEncoding encoding, LineParseState &state, ParsedLine &out)
+ParseFailure ParseLogLine(std::string_view line, LineEncoding encoding, LineParseState &state, ParsedLine &out,
+                          int lastColumn)
 {
     const LineCursor cur(line, encoding);
 
@@ -208,6 +209,9 @@ ParseFailure ParseLogLine(std::string_view line, LineEncoding encoding, LinePars
     const size_t dateBegin = cur.advance(0, 3);
     setCell(out, ColDate, dateBegin, cur.advance(dateBegin, 20));
 
+    if (lastColumn <= ColDate)
+        return ParseFailure::None;
+
     // Rule: from the eighth character of the rest up to the apostrophe.
     size_t r = afterDate;
     const size_t ruleBegin = cur.advance(r, 7);
@@ -217,6 +221,9 @@ ParseFailure ParseLogLine(std::string_view line, LineEncoding encoding, LinePars
     setCell(out, ColRule, ruleBegin, apostrophe);
     r = apostrophe + 1;
 
+    if (lastColumn <= ColRule)
+        return ParseFailure::None;
+
     // Action: after one skipped character, up to the colon.
     const size_t actionBegin = cur.advance(r, 1);
     const size_t colon = cur.find(':', actionBegin);
@@ -225,6 +232,9 @@ ParseFailure ParseLogLine(std::string_view line, LineEncoding encoding, LinePars
     setCell(out, ColAction, actionBegin, colon);
     r = colon + 1;
 
+    if (lastColumn <= ColAction)
+        return ParseFailure::None;
+
     // Direction: up to a space from the second character on.
     const size_t space = cur.find(' ', cur.advance(r, 1));
     if (space == npos)
@@ -232,15 +242,21 @@ ParseFailure ParseLogLine(std::string_view line, LineEncoding encoding, LinePars
     setCell(out, ColDirection, r, space);
     r = space + 1;
 
+    if (lastColumn <= ColDirection)
+        return ParseFailure::None;
+
     // Protocol: as many characters as the last protocol word gave.
     out.protocol = matchProtocol(cur, r, state.ProtocolWidth);
     const size_t protocolEnd = cur.advance(r, size_t(state.ProtocolWidth));
     setCell(out, ColProtocol, r, protocolEnd);
     r = protocolEnd;
 
-    if (ParseFailure f = cutSource(cur, r, out); f != ParseFailure::None)
+    if (lastColumn <= ColProtocol)
+        return ParseFailure::None;
+
+    if (ParseFailure f = cutSource(cur, r, out); f != ParseFailure::None || lastColumn <= ColPortFrom)
         return f;
-    if (ParseFailure f = cutDestination(cur, r, out); f != ParseFailure::None)
+    if (ParseFailure f = cutDestination(cur, r, out); f != ParseFailure::None || lastColumn <= ColPortTo)
         return f;
 
     // Owner: after the next colon and the one character after it.

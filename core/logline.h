@@ -52,8 +52,10 @@ struct ParsedLine {
 
 // Cuts one line (its bytes, without terminator). Returns ParseFailure::None on
 // success; on failure `out` is unspecified and `state` may have changed.
+// With a lastColumn below ColOwner the cut stops once that cell is known: for
+// reading one cell again of a line that parsed before, not for checking a line.
 ParseFailure ParseLogLine(std::string_view line, LineEncoding encoding, LineParseState &state,
-                          ParsedLine &out);
+                          ParsedLine &out, int lastColumn = ColOwner);
 
 // Text of cell 0: "Deny", "Permit", or the line's first character.
 QString TypeText(std::string_view line, LineEncoding encoding, LineType type);

@@ -152,20 +152,20 @@ bool LogTable::isDeny(RowId id) const
     return (*rows_)[id].flags & StoredRow::DenyFlag;
 }
 
-ParsedLine LogTable::parse(RowId id) const
+ParsedLine LogTable::parse(RowId id, int lastColumn) const
 {
     const StoredRow &row = (*rows_)[id];
     LineParseState state;
     state.IsDeny = row.flags & StoredRow::DenyFlag;
     state.ProtocolWidth = widthFromCode((row.flags & StoredRow::WidthMask) >> StoredRow::WidthShift);
     ParsedLine parsed;
-    ParseLogLine(lineBytes(id), encoding(id), state, parsed); // it parsed when it was loaded
+    ParseLogLine(lineBytes(id), encoding(id), state, parsed, lastColumn); // it parsed when it was loaded
     return parsed;
 }
 
 QString LogTable::cell(RowId id, int column) const
 {
-    const ParsedLine parsed = parse(id);
+    const ParsedLine parsed = parse(id, column);
     const std::string_view line = lineBytes(id);
     if (column <= 0)
         return TypeText(line, encoding(id), parsed.type);
@@ -200,6 +200,13 @@ void LogTable::appendRow(qint64 lineOffset, qsizetype lineLength, LineEncoding e
     if (!identityOrder_)
         order_.push_back(RowId(rows_->size()));
     rows_->push_back(row);
+}
+
+void LogTable::setOrder(std::vector<RowId> order)
+{
+    Q_ASSERT(qsizetype(order.size()) == rowCount());
+    order_ = std::move(order);
+    identityOrder_ = false;
 }
 
 void LogTable::materializeOrder()

@@ -64,8 +64,8 @@ public:
     // The raw bytes of a row's line and how they decode; for fast scans.
     std::string_view lineBytes(RowId id) const;
     LineEncoding encoding(RowId id) const;
-    // Cuts a row's line again; the ranges index lineBytes(id).
-    ParsedLine parse(RowId id) const;
+    // Cuts a row's line again, up to cell lastColumn; the ranges index lineBytes(id).
+    ParsedLine parse(RowId id, int lastColumn = ColOwner) const;
 
     // --- Loading: the loader reads file bytes straight into the text buffer
     // and appends one row per parsed line.
@@ -79,6 +79,8 @@ public:
     template <class Keep> void keepRows(Keep keep);
     // Reorders all rows by a stable sort; less(RowId, RowId).
     template <class Less> void stableSort(Less less);
+    // Puts the present rows into a new order: `order` holds each of them once.
+    void setOrder(std::vector<RowId> order);
 
 private:
     class RowStore;

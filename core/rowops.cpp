@@ -4,7 +4,9 @@
 
 #include <charconv>
 #include <numeric>
+#include <map>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -31,7 +33,7 @@ CellBytes cellBytes(const LogTable &table, RowId id, int column)
             ++end;
         return {line.substr(0, end), encoding};
     }
-    const ParsedLine::Range range = table.parse(id).cells[size_t(column)];
+    const ParsedLine::Range range = table.parse(id, column).cells[size_t(column)];
     return {line.substr(range.begin, range.end - range.begin), encoding};
 }
 
@@ -84,64 +86,66 @@ void foldInto(CellBytes cell, std::string &out)
     out = DecodeText(cell.bytes, cell.encoding).toCaseFolded().toStdString();
 }
 
-// The distinct folded texts of a column, each stored once, with a small
-// open-addressing index: most columns hold few distinct values, so ranking the
-// distinct values and sorting rows by rank is far cheaper than comparing texts.
-class DistinctTexts {
-public:
-    quint32 indexOf(const std::string &text)
-    {
-        if ((spans_.size() + 1) * 2 > slots_.size())
-            grow();
-        const size_t mask = slots_.size() - 1;
-        for (size_t slot = std::hash<std::string_view>{}(text) & mask;; slot = (slot + 1) & mask) {
-            if (slots_[slot] == Empty) {
-                slots_[slot] = quint32(spans_.size());
-                spans_.push_back({arena_.size(), text.size()});
-                arena_ += text;
-                return slots_[slot];
-            }
-            if (view(slots_[slot]) == text)
-                return slots_[slot];
-        }
-    }
-
-    // rank[i] is the place of distinct text i in ascending order.
-    std::vector<quint32> ranks() const
-    {
-        std::vector<quint32> byText(spans_.size());
-        std::iota(byText.begin(), byText.end(), 0u);
-        std::sort(byText.begin(), byText.end(), [&](quint32 a, quint32 b) { return view(a) < view(b); });
-        std::vector<quint32> rank(spans_.size());
-        for (size_t place = 0; place < byText.size(); ++place)
-            rank[byText[place]] = quint32(place);
-        return rank;
-    }
-
-private:
-    static constexpr quint32 Empty = ~0u;
-
-    std::string_view view(quint32 index) const
-    {
-        return std::string_view(arena_).substr(spans_[index].first, spans_[index].second);
-    }
-
-    void grow()
-    {
-        slots_.assign(std::max<size_t>(64, slots_.size() * 2), Empty);
-        const size_t mask = slots_.size() - 1;
-        for (quint32 i = 0; i < spans_.size(); ++i) {
-            size_t slot = std::hash<std::string_view>{}(view(i)) & mask;
-            while (slots_[slot] != Empty)
-                slot = (slot + 1) & mask;
-            slots_[slot] = i;
-        }
-    }
-
-    std::string arena_;
-    std::vector<std::pair<size_t, size_t>> spans_;
-    std::vector<quint32> slots_;
+// One row of a text sort: the first 16 bytes of its folded cell as two
+// integers that order like the bytes, the cell's length (17 standing for any
+// longer one), and the row's position before the sort, which keeps equal rows
+// in their order.
+struct TextSortEntry {
+    quint64 high = 0;
+    quint64 low = 0;
+    quint32 position = 0;
+    quint16 length = 0;
+    quint16 sameAsPrevious = 0; // the folded text equals the one before it
 };
+constexpr size_t PrefixBytes = 16;
+
+TextSortEntry makeEntry(std::string_view folded, quint32 position)
+{
+    TextSortEntry entry;
+    entry.position = position;
+    entry.length = quint16(std::min(folded.size(), PrefixBytes + 1));
+    for (size_t i = 0; i < std::min(folded.size(), PrefixBytes); ++i) {
+        quint64 &word = i < 8 ? entry.high : entry.low;
+        word |= quint64(static_cast<unsigned char>(folded[i])) << (56 - 8 * (i % 8));
+    }
+    return entry;
+}
+
+bool samePrefix(const TextSortEntry &a, const TextSortEntry &b)
+{
+    return a.high == b.high && a.low == b.low && a.length == b.length;
+}
+
+// Texts longer than the prefix that share it are ordered by their whole folded
+// text, run by run. A run holds few distinct texts as a rule (the owners of a
+// log), so its rows are gathered per distinct text, in their order.
+void orderLongTexts(const LogTable &table, int column, std::vector<TextSortEntry> &entries)
+{
+    std::map<std::string, std::vector<TextSortEntry>, std::less<>> byText;
+    std::string folded;
+    for (size_t begin = 0, end = 0; begin < entries.size(); begin = end) {
+        end = begin + 1;
+        while (end < entries.size() && samePrefix(entries[begin], entries[end]))
+            ++end;
+        if (entries[begin].length <= PrefixBytes || end - begin == 1)
+            continue;
+        byText.clear();
+        for (size_t i = begin; i < end; ++i) {
+            foldInto(cellBytes(table, table.idAt(entries[i].position), column), folded);
+            auto group = byText.find(folded);
+            if (group == byText.end())
+                group = byText.emplace(folded, std::vector<TextSortEntry>()).first;
+            group->second.push_back(entries[i]);
+        }
+        size_t next = begin;
+        for (const auto &[text, group] : byText) {
+            for (size_t i = 0; i < group.size(); ++i) {
+                entries[next] = group[i];
+                entries[next++].sameAsPrevious = i > 0;
+            }
+        }
+    }
+}
 
 } // namespace
 
@@ -180,14 +184,37 @@ void SortRowsByNumber(LogTable &table, int column, bool ascending)
 
 void SortRowsByText(LogTable &table, int column, bool descending)
 {
-    DistinctTexts distinct;
+    std::vector<TextSortEntry> entries(size_t(table.rowCount()));
     std::string folded;
-    auto keys = keysById<quint32>(table, [&](RowId id) {
-        foldInto(cellBytes(table, id, column), folded);
-        return distinct.indexOf(folded);
+    for (size_t p = 0; p < entries.size(); ++p) {
+        foldInto(cellBytes(table, table.idAt(qsizetype(p)), column), folded);
+        entries[p] = makeEntry(folded, quint32(p));
+    }
+    std::sort(entries.begin(), entries.end(), [](const TextSortEntry &a, const TextSortEntry &b) {
+        return std::tie(a.high, a.low, a.length, a.position) < std::tie(b.high, b.low, b.length, b.position);
     });
-    const std::vector<quint32> rank = distinct.ranks();
-    for (quint32 &key : keys)
-        key = key < rank.size() ? rank[key] : 0;
-    sortByKeys(table, keys, !descending);
+    for (size_t i = 1; i < entries.size(); ++i)
+        entries[i].sameAsPrevious = entries[i].length <= PrefixBytes && samePrefix(entries[i - 1], entries[i]);
+    orderLongTexts(table, column, entries);
+
+    std::vector<RowId> order;
+    order.reserve(entries.size());
+    const auto append = [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            order.push_back(table.idAt(entries[i].position));
+    };
+    if (!descending) {
+        append(0, entries.size());
+    } else {
+        // The groups of equal texts from the last to the first, each group
+        // still in its previous order.
+        for (size_t end = entries.size(); end > 0;) {
+            size_t begin = end - 1;
+            while (begin > 0 && entries[begin].sameAsPrevious)
+                --begin;
+            append(begin, end);
+            end = begin;
+        }
+    }
+    table.setOrder(std::move(order));
 }
