@@ -75,6 +75,21 @@ TEST_F(RowOps, TextSortIgnoresCaseAndIsStableBothWays)
     EXPECT_EQ(column(ColPortFrom), list({"4", "6", "1", "2", "3", "5"}));
 }
 
+// Texts longer than what the sort compares at first, sharing their start.
+TEST_F(RowOps, TextSortOrdersLongTextsSharingTheirStart)
+{
+    loadRows({{'1', "C:\\Program Files\\Zeta\\z.exe", "1.1.1.1", "1"},
+              {'1', "c:\\program files\\alpha\\a.exe", "1.1.1.1", "2"},
+              {'1', "C:\\Program Files\\Zeta\\z.exe", "1.1.1.1", "3"},
+              {'1', "C:\\Program Files", "1.1.1.1", "4"},
+              {'1', "C:\\PROGRAM FILES\\ALPHA\\A.EXE", "1.1.1.1", "5"},
+              {'1', "C:\\Program Files\\Zeta\\z.ex", "1.1.1.1", "6"}});
+    SortRowsByText(table, ColRule, false);
+    EXPECT_EQ(column(ColPortFrom), list({"4", "2", "5", "6", "1", "3"}));
+    SortRowsByText(table, ColRule, true);
+    EXPECT_EQ(column(ColPortFrom), list({"1", "3", "6", "2", "5", "4"}));
+}
+
 TEST_F(RowOps, TypeColumnSortsAndFiltersOnTheRowText)
 {
     loadRows({{'1', "a", "1.1.1.1", "1"}, {'2', "b", "1.1.1.1", "2"}, {'3', "c", "1.1.1.1", "3"}});
