@@ -1,0 +1,225 @@
+// Drives the main window on a large log, offscreen, as a user would: start,
+// a text sort and a port sort by header clicks, a filter through the filter
+// dialog, a "Go" search that reads every row, and a reload by the refresh
+// button. Each figure runs from the user's action to the list painted again.
+//
+// Usage: fwlog_ui_bench [LOG]   (default /tmp/big.log)
+// With FWLOG_BENCH_START_NS set to the wall-clock time (ns since the epoch) at
+// which the caller started the process, the start figure counts from there;
+// otherwise from main().
+
+#include "form1.h"
+#include "messages.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+// Counts the paints of the list's rows, so a figure can wait for the list to
+// be on screen again.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+double NowNs()
+{
+    using namespace std::chrono;
+    return double(duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+double CpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+// Wall-clock and processor seconds of one step: on a busy machine the first
+// grows with the other work, the second hardly.
+struct Figure {
+    double wall = 0;
+    double cpu = 0;
+};
+
+qint64 PeakRssBytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
+
+[[noreturn]] void Fail(const char *what)
+{
+    std::fprintf(stderr, "fwlog_ui_bench: %s\n", what);
+    std::exit(1);
+}
+
+template <class T> T *Control(QWidget *window, const char *name)
+{
+    T *control = window->findChild<T *>(QLatin1String(name));
+    if (!control)
+        Fail(name);
+    return control;
+}
+
+class Bench {
+public:
+    explicit Bench(Form1 &form) : form_(form), list_(Control<QTableView>(&form, "ListView1"))
+    {
+        list_->viewport()->installEventFilter(&paints_);
+    }
+
+    // Runs `action`, then, when `repaints`, lets events through until the rows
+    // have been painted again.
+    template <class Action> Figure Time(Action action, bool repaints = true)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuStart = CpuSeconds();
+        const int before = paints_.paints;
+        action();
+        if (repaints)
+            WaitForPaint(before);
+        return {timer.nsecsElapsed() / 1e9, CpuSeconds() - cpuStart};
+    }
+
+    void WaitForPaint(int before)
+    {
+        const QDeadlineTimer deadline(60000);
+        while (paints_.paints == before && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (paints_.paints == before)
+            Fail("the list was not painted again");
+    }
+
+    void ClickHeader(int column)
+    {
+        QHeaderView *header = list_->horizontalHeader();
+        const QPoint centre(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                            header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
+    }
+
+    qsizetype Rows() const { return form_.table().rowCount(); }
+
+private:
+    Form1 &form_;
+    QTableView *list_;
+    PaintCounter paints_;
+};
+
+void Report(const char *name, Figure figure, const char *detail = "")
+{
+    std::printf("%-28s %7.3f s wall %7.3f s cpu  %s\n", name, figure.wall, figure.cpu, detail);
+    std::fflush(stdout);
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const double mainNs = NowNs();
+    const char *startEnv = std::getenv("FWLOG_BENCH_START_NS");
+    const double processStartNs = startEnv ? std::atof(startEnv) : mainNs;
+
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString logPath = QFileInfo(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/big.log"))
+                                .absoluteFilePath();
+    const qint64 fileSize = QFileInfo(logPath).size();
+    if (fileSize <= 0)
+        Fail("no log to read");
+
+    // The viewer reads config.ini from its working directory.
+    QTemporaryDir workDir;
+    QFile config(workDir.filePath(QStringLiteral("config.ini")));
+    if (!config.open(QIODevice::WriteOnly))
+        Fail("cannot write config.ini");
+    config.write("benchmark\n" + QFile::encodeName(logPath) + "\n#none\n\n");
+    config.close();
+    QDir::setCurrent(workDir.path());
+
+    QStringList messages;
+    SetMessageHandler([&](const Message &message) { messages << message.text; });
+
+    Form1 form;
+    if (!form.Form_Load())
+        Fail("the log did not load");
+    Bench bench(form);
+    bench.WaitForPaint(0);
+    const Figure start{(NowNs() - processStartNs) / 1e9, CpuSeconds()};
+    const double startFromMain = (NowNs() - mainNs) / 1e9;
+    const qint64 rssAfterStart = PeakRssBytes();
+    char detail[160];
+    std::snprintf(detail, sizeof detail, "%lld rows; %.3f s wall from main()", static_cast<long long>(bench.Rows()),
+                  startFromMain);
+    Report("start to list shown", start, detail);
+
+    Report("text sort (Owner)", bench.Time([&] { bench.ClickHeader(ColOwner); }));
+    Report("port sort (source Port)", bench.Time([&] { bench.ClickHeader(ColPortFrom); }));
+
+    // "Go" on a text no row holds: the search reads every row, then says so.
+    {
+        auto *combo = Control<QComboBox>(&form, "CombSearch");
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_End); // picks "Owner"
+        Control<QLineEdit>(&form, "TxtSearch")->setText(QStringLiteral("no such owner"));
+        messages.clear();
+        const Figure search =
+            bench.Time([&] { Control<QPushButton>(&form, "ButtonSearch")->click(); }, /*repaints=*/false);
+        std::snprintf(detail, sizeof detail, "%lld rows read; message \"%s\"", static_cast<long long>(bench.Rows()),
+                      qPrintable(messages.value(0)));
+        Report("search Go (Owner, no match)", search, detail);
+    }
+
+    // The filter through its dialog: column "From", text "193".
+    {
+        Control<QToolButton>(&form, "PicFilter")->click();
+        auto *filterForm = Control<QWidget>(&form, "FilterForm");
+        auto *columns = Control<QComboBox>(filterForm, "CombCol");
+        for (int i = 0; i < ColFrom; ++i)
+            QTest::keyClick(columns, Qt::Key_Down);
+        Control<QLineEdit>(filterForm, "TxtFilter")->setText(QStringLiteral("193"));
+        const qsizetype before = bench.Rows();
+        const Figure filter = bench.Time([&] { Control<QPushButton>(filterForm, "ComOk")->click(); });
+        std::snprintf(detail, sizeof detail, "kept %lld of %lld rows", static_cast<long long>(bench.Rows()),
+                      static_cast<long long>(before));
+        Report("filter From contains 193", filter, detail);
+    }
+
+    Report("reload (refresh button)", bench.Time([&] { Control<QToolButton>(&form, "PicRefresh")->click(); }));
+
+    const qint64 peak = PeakRssBytes();
+    std::printf("%-28s %8.1f MB  (%.2f x the log's %.1f MB; %.1f MB after start)\n", "peak memory (RSS)", peak / 1e6,
+                double(peak) / double(fileSize), fileSize / 1e6, rssAfterStart / 1e6);
+    return 0;
+}
