@@ -63,7 +63,8 @@ void EchoReplyRecord::SetDataPointer(int32_t pointer) { WriteLittleEndian(bytes,
 void EchoReplyRecord::SetDataText(QByteArrayView data)
 {
     const auto length = std::min<qsizetype>(data.size(), DataTextLength);
-    std::memcpy(bytes.data() + DataTextOffset, data.data(), size_t(length));
+    if (length > 0) // an empty view may have no data pointer at all
+        std::memcpy(bytes.data() + DataTextOffset, data.data(), size_t(length));
 }
 
 int SendEchoToRecord(IcmpHandle &handle, uint32_t destination, QByteArrayView payload, const EchoOptions *options,
