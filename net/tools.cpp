@@ -3,6 +3,7 @@
 #include "dns.h"
 #include "messages.h"
 #include "resultsbox.h"
+#include "textmatch.h"
 #include "twips.h"
 
 #include <QCheckBox>
@@ -141,12 +142,7 @@ void Tools::BuildControls()
 
 void Tools::Init(const QString &Hostname)
 {
-    QString trimmed = Hostname;
-    while (trimmed.startsWith(QLatin1Char(' ')))
-        trimmed.remove(0, 1);
-    while (trimmed.endsWith(QLatin1Char(' ')))
-        trimmed.chop(1);
-    if (trimmed.contains(QLatin1String("localhost"), Qt::CaseInsensitive))
+    if (ContainsText(TrimSpaces(Hostname), QStringLiteral("localhost")))
         LabIP->setText(QStringLiteral("127.0.0.1"));
     else
         LabIP->setText(Hostname);

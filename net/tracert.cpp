@@ -1,5 +1,7 @@
 #include "tracert.h"
 
+#include "textmatch.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -14,13 +16,8 @@ const QString LineBreak = QStringLiteral("\r\n");
 // The whole text, with spaces around it, read as a decimal number.
 bool ReadNumber(const QString &text, double &value)
 {
-    QString trimmed = text;
-    while (trimmed.startsWith(QLatin1Char(' ')))
-        trimmed.remove(0, 1);
-    while (trimmed.endsWith(QLatin1Char(' ')))
-        trimmed.chop(1);
     bool ok = false;
-    value = trimmed.toDouble(&ok);
+    value = TrimSpaces(text).toDouble(&ok);
     return ok && std::isfinite(value);
 }
 } // namespace
