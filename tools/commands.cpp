@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -125,12 +126,12 @@ int RunStats(const QString &path, std::FILE *out, std::FILE *err)
     const LoadResult result = ReadLog(path, scratch, false, sink);
     if (result.ok()) {
         const RequestCounters &counts = result.counters;
-        const std::string text = "Permit " + std::to_string(counts.NbPermit) + "\nDeny "
-                                 + std::to_string(counts.NbDeny) + "\nTCP " + std::to_string(counts.NbTCP)
-                                 + "\nUDP " + std::to_string(counts.NbUDP) + "\nICMP "
-                                 + std::to_string(counts.NbICMP) + "\nTotal "
-                                 + std::to_string(counts.total()) + "\n";
-        buffer.append(text);
+        const std::pair<const char *, qint64> lines[] = {
+            {"Permit", counts.NbPermit}, {"Deny", counts.NbDeny}, {"TCP", counts.NbTCP},
+            {"UDP", counts.NbUDP},       {"ICMP", counts.NbICMP}, {"Total", counts.total()},
+        };
+        for (const auto &[name, count] : lines)
+            buffer.append(std::string(name) + ' ' + std::to_string(count) + '\n');
     }
     return Finish(buffer, result, err);
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -50,6 +51,7 @@ private slots:
     void usageErrors_data();
     void usageErrors();
     void help();
+    void failedWriteIsReported();
     void statsAgreeWithExportOnExampleLog();
 
 private:
@@ -273,6 +275,19 @@ void TestFwlogtool::help()
     QVERIFY(result.out.startsWith("usage: fwlogtool export [--format csv|tsv|json] LOGFILE\n"));
     QVERIFY(result.out.contains("CR LF"));
     QCOMPARE(result.err, QByteArray());
+}
+
+void TestFwlogtool::failedWriteIsReported()
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full on this system");
+    QProcess process;
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(QStringLiteral(FWLOGTOOL_PATH), {"export", writeLog(DenyUdp)});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 1);
+    const QByteArray err = process.readAllStandardError();
+    QVERIFY2(err.startsWith("fwlogtool: cannot write the output"), err.constData());
 }
 
 // The two commands read the log along separate paths; on the example log the
