@@ -38,6 +38,13 @@ case ${1:-} in
     if [ -n "$reason" ]; then echo "netlab: $reason; the lab tests will skip"; exit 0; fi
     netlab "$1" ;;
   exec) shift; run_inside "$@" ;;
-  exec-unprivileged) shift; run_inside setpriv --reuid=65534 --regid=65534 --clear-groups "$@" ;;
+  exec-unprivileged)
+    shift
+    as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    if [ "$(id -u)" = 0 ] && ! "${as_nobody[@]}" test -x "$1"; then
+      echo "netlab: user nobody cannot run $1; skipping"
+      exit "$skipped"
+    fi
+    run_inside "${as_nobody[@]}" "$@" ;;
   *) sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 2 ;;
 esac
