@@ -28,6 +28,8 @@ const QByteArray DenyUdp = Line("1", "Block all", "UDP", "192.0.2.1:1027", "198.
 const QByteArray PermitTcp = Line("2", "Browser", "TCP", "192.0.2.3:4177", "203.0.113.4:443", "C:\\b.exe");
 const QByteArray DenyIcmp = Line("1", "Ping", "ICMP Echo", "192.0.2.5", "192.0.2.6", "System");
 
+constexpr int ColumnOwner = 10;
+
 const QByteArray CsvHeader = "Type,Date,Rule,Action,Direction,Protocol,From,Port,To,Port,Owner,IsDeny\r\n";
 const QByteArray TsvHeader = "Type\tDate\tRule\tAction\tDirection\tProtocol\tFrom\tPort\tTo\tPort\tOwner\tIsDeny\n";
 const QByteArray DenyUdpCsv =
@@ -52,6 +54,7 @@ private slots:
     void usageErrors();
     void help();
     void failedWriteIsReported();
+    void linesAcrossReadBlocks();
     void statsAgreeWithExportOnExampleLog();
 
 private:
@@ -288,6 +291,44 @@ void TestFwlogtool::failedWriteIsReported()
     QCOMPARE(process.exitCode(), 1);
     const QByteArray err = process.readAllStandardError();
     QVERIFY2(err.startsWith("fwlogtool: cannot write the output"), err.constData());
+}
+
+// The log is read in blocks whose size is a power of two of at least 64 KiB.
+// At every multiple of 64 KiB this log puts a line end or a character where a
+// block boundary splits it; every row must still come out whole.
+void TestFwlogtool::linesAcrossReadBlocks()
+{
+    QByteArray log;
+    QList<QByteArray> expectedOwners; // as UTF-8
+    const auto add = [&](const QByteArray &owner, const char *end, bool latin1 = false) {
+        log += Line("1", "x", "UDP", "192.0.2.1:1", "192.0.2.2:2", owner) + end;
+        expectedOwners << (latin1 ? QString::fromLatin1(owner).toUtf8() : owner);
+    };
+    const qsizetype lineWithoutOwner = Line("1", "x", "UDP", "192.0.2.1:1", "192.0.2.2:2", "").size();
+    for (int k = 1; k <= 40; ++k) {
+        const qsizetype boundary = qsizetype(k) * 65536;
+        while (boundary - log.size() > lineWithoutOwner + 300)
+            add(QByteArray(100, 'p'), "\r\n");
+        const qsizetype room = boundary - log.size() - lineWithoutOwner; // owner bytes up to the boundary
+        switch (k % 5) {
+        case 0: add(QByteArray(room - 1, 'a'), "\r\n"); break;           // CR | LF
+        case 1: add(QByteArray(room - 1, 'b') + "\xc3\xa9" "b", "\r"); break; // UTF-8 character split
+        case 2: add(QByteArray(room, 'c') + "\xe9", "\n", true); break;    // | Latin-1 byte
+        case 3: add(QByteArray(room, 'd'), "\r\n"); break;               // | CR LF
+        case 4: add(QByteArray(room - 1, 'e'), "\r"); break;              // lone CR | next line
+        }
+    }
+
+    const RunResult result = run({"export", "--format", "tsv", writeLog(log)});
+    QCOMPARE(result.exitCode, 0);
+    QList<QByteArray> rows = result.out.split('\n');
+    QCOMPARE(rows.takeLast(), QByteArray());
+    rows.removeFirst(); // header
+    QList<QByteArray> owners;
+    for (const QByteArray &row : rows)
+        owners << row.split('\t').value(ColumnOwner);
+    QCOMPARE(owners.size(), expectedOwners.size());
+    QCOMPARE(owners, expectedOwners);
 }
 
 // The two commands read the log along separate paths; on the example log the
