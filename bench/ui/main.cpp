@@ -138,9 +138,11 @@ private:
     PaintCounter paints_;
 };
 
+// One line per step, with the peak memory so far, to see which step sets it.
 void Report(const char *name, Figure figure, const char *detail = "")
 {
-    std::printf("%-28s %7.3f s wall %7.3f s cpu  %s\n", name, figure.wall, figure.cpu, detail);
+    std::printf("%-28s %7.3f s wall %7.3f s cpu  peak %6.1f MB  %s\n", name, figure.wall, figure.cpu,
+                PeakRssBytes() / 1e6, detail);
     std::fflush(stdout);
 }
 } // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the main-window benchmark and runs it on a 1,000,000-line log, offscreen.
 # Usage: bench/ui/run.sh [LOG]   (default /tmp/big.log, made when missing)
-# RUNS=n runs it n times (default 3) and ends with the median of each figure.
+# RUNS=n runs it n times (default 3) and ends with the median of each figure;
+# BUILD_DIR names the build directory (default build).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -13,7 +14,7 @@ if [ ! -s "$log" ]; then
   mv "$log.tmp" "$log"
 fi
 
-dir=build
+dir=${BUILD_DIR:-build}
 cmake -S . -B "$dir" >/dev/null
 cmake --build "$dir" --target fwlog_ui_bench -j "$(nproc)" >/dev/null
 
