@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 
 scripts/deps.sh
 dir=$(scripts/build.sh | tail -n 1)
-"$dir/tools/fwlogtool" stats examples/firewall.log
+cd examples && exec "../$dir/app/fwlogview"

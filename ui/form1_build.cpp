@@ -215,6 +215,7 @@ void Form1::CreateListView()
     ListView1->setWordWrap(false);
     ListView1->setCornerButtonEnabled(false);
     ListView1->setTabKeyNavigation(false);
+    ListView1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
