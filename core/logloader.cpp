@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace {
 
 // Bytes read at a time: while the text is kept, big blocks mean few progress
@@ -79,6 +82,21 @@ private:
     size_t scanned_ = 0;
 };
 
+// A whole log is read into one big buffer; asking for huge pages for it
+// spares the kernel most of the page faults of touching it the first time.
+void adviseHugePages(QByteArray &buffer)
+{
+#ifdef MADV_HUGEPAGE
+    const auto pageSize = quintptr(sysconf(_SC_PAGESIZE));
+    const auto begin = (quintptr(buffer.data()) + pageSize - 1) & ~(pageSize - 1);
+    const auto end = (quintptr(buffer.data()) + quintptr(buffer.capacity())) & ~(pageSize - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(buffer);
+#endif
+}
+
 bool fileError(LoadResult &result, LoadError::Kind kind, const QString &reason)
 {
     result.error.kind = kind;
@@ -112,6 +130,8 @@ LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLi
         buffer.clear();
     const qint64 blockSize = keepText ? KeptBlockSize : StreamBlockSize;
     buffer.reserve(buffer.size() + (keepText ? length : 0) + blockSize);
+    if (keepText)
+        adviseHugePages(buffer);
 
     const qsizetype start = buffer.size();
     qsizetype next = start; // first byte not yet cut into a line
