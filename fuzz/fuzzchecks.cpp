@@ -223,6 +223,24 @@ std::string CheckRanges(std::string_view line, LineEncoding encoding, const Pars
     return {};
 }
 
+// Cutting a line that parsed only up to one cell must find that cell where the
+// whole cut did.
+std::string CheckPartialCuts(std::string_view line, LineEncoding encoding, const LineParseState &stateBefore,
+                             const ParsedLine &whole)
+{
+    for (int column = ColDate; column < ColumnCount; ++column) {
+        LineParseState state = stateBefore;
+        ParsedLine partial;
+        EXPECT(ParseLogLine(line, encoding, state, partial, column) == ParseFailure::None,
+               "a partial cut of a line that parses fails");
+        const ParsedLine::Range got = partial.cells[size_t(column)];
+        const ParsedLine::Range expected = whole.cells[size_t(column)];
+        EXPECT(got.begin == expected.begin && got.end == expected.end,
+               "a partial cut finds cell " + std::to_string(column) + " elsewhere");
+    }
+    return {};
+}
+
 std::string CheckOneLine(std::string_view line, LineParseState &state, LineParseState &recordState,
                          LineParseState &referenceState, bool &parsedOk)
 {
@@ -230,6 +248,7 @@ std::string CheckOneLine(std::string_view line, LineParseState &state, LineParse
     if (std::string problem = CheckEncoding(line, encoding); !problem.empty())
         return problem;
 
+    const LineParseState stateBefore = state;
     ParsedLine parsed;
     const ParseFailure failure = ParseLogLine(line, encoding, state, parsed);
     LogRecord record;
@@ -251,7 +270,9 @@ std::string CheckOneLine(std::string_view line, LineParseState &state, LineParse
     EXPECT(parsed.isDeny == expected.isDeny, "IsDeny differs");
     EXPECT(state.IsDeny == referenceState.IsDeny && state.ProtocolWidth == referenceState.ProtocolWidth,
            "the carried state differs");
-    return CheckRanges(line, encoding, parsed, record);
+    if (std::string problem = CheckRanges(line, encoding, parsed, record); !problem.empty())
+        return problem;
+    return CheckPartialCuts(line, encoding, stateBefore, parsed);
 }
 
 // A file named after the process, so that parallel fuzz jobs do not collide.
