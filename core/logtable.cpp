@@ -202,13 +202,6 @@ void LogTable::appendRow(qint64 lineOffset, qsizetype lineLength, LineEncoding e
     rows_->push_back(row);
 }
 
-void LogTable::setOrder(std::vector<RowId> order)
-{
-    Q_ASSERT(qsizetype(order.size()) == rowCount());
-    order_ = std::move(order);
-    identityOrder_ = false;
-}
-
 void LogTable::materializeOrder()
 {
     if (!identityOrder_)

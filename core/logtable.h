@@ -79,8 +79,9 @@ public:
     template <class Keep> void keepRows(Keep keep);
     // Reorders all rows by a stable sort; less(RowId, RowId).
     template <class Less> void stableSort(Less less);
-    // Puts the present rows into a new order: `order` holds each of them once.
-    void setOrder(std::vector<RowId> order);
+    // Puts the present rows into a new order, in place: rowAt(p) is the row for
+    // position p and names each present row once.
+    template <class RowAt> void setOrder(RowAt rowAt);
 
 private:
     class RowStore;
@@ -109,6 +110,13 @@ template <class Keep> void LogTable::keepRows(Keep keep)
             markRemoved(id);
     }
     order_.resize(kept);
+}
+
+template <class RowAt> void LogTable::setOrder(RowAt rowAt)
+{
+    materializeOrder();
+    for (size_t p = 0; p < order_.size(); ++p)
+        order_[p] = rowAt(qsizetype(p));
 }
 
 template <class Less> void LogTable::stableSort(Less less)

@@ -6,7 +6,6 @@
 #include <numeric>
 #include <map>
 #include <string>
-#include <tuple>
 
 namespace {
 
@@ -86,64 +85,82 @@ void foldInto(CellBytes cell, std::string &out)
     out = DecodeText(cell.bytes, cell.encoding).toCaseFolded().toStdString();
 }
 
-// One row of a text sort: the first 16 bytes of its folded cell as two
-// integers that order like the bytes, the cell's length (17 standing for any
-// longer one), and the row's position before the sort, which keeps equal rows
-// in their order.
+// One row of a text sort, in 12 bytes: an order key and the row's position
+// before the sort, which keeps rows with equal texts in their order. The key
+// starts as the first 7 bytes of the folded cell and its length (8 standing
+// for any longer one), packed so that keys order like the texts; numberGroups
+// then turns it into the number of the row's group of equal texts.
+#pragma pack(push, 4)
 struct TextSortEntry {
-    quint64 high = 0;
-    quint64 low = 0;
-    quint32 position = 0;
-    quint16 length = 0;
-    quint16 sameAsPrevious = 0; // the folded text equals the one before it
+    quint64 key;
+    quint32 position;
 };
-constexpr size_t PrefixBytes = 16;
+#pragma pack(pop)
+static_assert(sizeof(TextSortEntry) == 12);
 
-TextSortEntry makeEntry(std::string_view folded, quint32 position)
+constexpr size_t PrefixBytes = 7;
+
+quint64 prefixKey(std::string_view folded)
 {
-    TextSortEntry entry;
-    entry.position = position;
-    entry.length = quint16(std::min(folded.size(), PrefixBytes + 1));
-    for (size_t i = 0; i < std::min(folded.size(), PrefixBytes); ++i) {
-        quint64 &word = i < 8 ? entry.high : entry.low;
-        word |= quint64(static_cast<unsigned char>(folded[i])) << (56 - 8 * (i % 8));
-    }
-    return entry;
+    quint64 key = std::min(folded.size(), PrefixBytes + 1);
+    for (size_t i = 0; i < std::min(folded.size(), PrefixBytes); ++i)
+        key |= quint64(static_cast<unsigned char>(folded[i])) << (56 - 8 * i);
+    return key;
 }
 
-bool samePrefix(const TextSortEntry &a, const TextSortEntry &b)
+bool isLongKey(quint64 key)
 {
-    return a.high == b.high && a.low == b.low && a.length == b.length;
+    return (key & 0xFF) > PrefixBytes;
 }
 
-// Texts longer than the prefix that share it are ordered by their whole folded
-// text, run by run. A run holds few distinct texts as a rule (the owners of a
-// log), so its rows are gathered per distinct text, in their order.
-void orderLongTexts(const LogTable &table, int column, std::vector<TextSortEntry> &entries)
+void sortEntries(std::vector<TextSortEntry>::iterator begin, std::vector<TextSortEntry>::iterator end)
 {
-    std::map<std::string, std::vector<TextSortEntry>, std::less<>> byText;
+    std::sort(begin, end, [](const TextSortEntry &a, const TextSortEntry &b) {
+        return a.key != b.key ? a.key < b.key : a.position < b.position;
+    });
+}
+
+// Numbers the groups of equal texts in rising order, in the entries' keys.
+// A run of long texts that share their prefix is ordered by the whole folded
+// texts; such a run holds few distinct texts as a rule (the owners of a log).
+void numberGroups(const LogTable &table, int column, std::vector<TextSortEntry> &entries)
+{
+    using Texts = std::map<std::string, quint64>;
+    Texts textsOfRun;
     std::string folded;
+    quint64 group = 0;
     for (size_t begin = 0, end = 0; begin < entries.size(); begin = end) {
-        end = begin + 1;
-        while (end < entries.size() && samePrefix(entries[begin], entries[end]))
+        const quint64 key = entries[begin].key;
+        for (end = begin + 1; end < entries.size() && entries[end].key == key;)
             ++end;
-        if (entries[begin].length <= PrefixBytes || end - begin == 1)
+        if (!isLongKey(key)) {
+            for (size_t i = begin; i < end; ++i)
+                entries[i].key = group;
+            ++group;
             continue;
-        byText.clear();
+        }
+        // Until the run's texts are numbered, each key holds its text's place in the map.
+        textsOfRun.clear();
         for (size_t i = begin; i < end; ++i) {
             foldInto(cellBytes(table, table.idAt(entries[i].position), column), folded);
-            auto group = byText.find(folded);
-            if (group == byText.end())
-                group = byText.emplace(folded, std::vector<TextSortEntry>()).first;
-            group->second.push_back(entries[i]);
+            entries[i].key = quintptr(&*textsOfRun.try_emplace(folded, 0).first);
         }
-        size_t next = begin;
-        for (const auto &[text, group] : byText) {
-            for (size_t i = 0; i < group.size(); ++i) {
-                entries[next] = group[i];
-                entries[next++].sameAsPrevious = i > 0;
-            }
-        }
+        for (auto &[text, number] : textsOfRun)
+            number = group++;
+        for (size_t i = begin; i < end; ++i)
+            entries[i].key = reinterpret_cast<const Texts::value_type *>(entries[i].key)->second;
+        sortEntries(entries.begin() + qsizetype(begin), entries.begin() + qsizetype(end));
+    }
+}
+
+// Reverses the order of the groups while each group keeps its inner order.
+void reverseGroups(std::vector<TextSortEntry> &entries)
+{
+    std::reverse(entries.begin(), entries.end());
+    for (auto begin = entries.begin(); begin != entries.end();) {
+        auto end = std::find_if(begin, entries.end(), [&](const TextSortEntry &e) { return e.key != begin->key; });
+        std::reverse(begin, end);
+        begin = end;
     }
 }
 
@@ -188,33 +205,13 @@ void SortRowsByText(LogTable &table, int column, bool descending)
     std::string folded;
     for (size_t p = 0; p < entries.size(); ++p) {
         foldInto(cellBytes(table, table.idAt(qsizetype(p)), column), folded);
-        entries[p] = makeEntry(folded, quint32(p));
+        entries[p] = {prefixKey(folded), quint32(p)};
     }
-    std::sort(entries.begin(), entries.end(), [](const TextSortEntry &a, const TextSortEntry &b) {
-        return std::tie(a.high, a.low, a.length, a.position) < std::tie(b.high, b.low, b.length, b.position);
-    });
-    for (size_t i = 1; i < entries.size(); ++i)
-        entries[i].sameAsPrevious = entries[i].length <= PrefixBytes && samePrefix(entries[i - 1], entries[i]);
-    orderLongTexts(table, column, entries);
-
-    std::vector<RowId> order;
-    order.reserve(entries.size());
-    const auto append = [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i)
-            order.push_back(table.idAt(entries[i].position));
-    };
-    if (!descending) {
-        append(0, entries.size());
-    } else {
-        // The groups of equal texts from the last to the first, each group
-        // still in its previous order.
-        for (size_t end = entries.size(); end > 0;) {
-            size_t begin = end - 1;
-            while (begin > 0 && entries[begin].sameAsPrevious)
-                --begin;
-            append(begin, end);
-            end = begin;
-        }
-    }
-    table.setOrder(std::move(order));
+    sortEntries(entries.begin(), entries.end());
+    numberGroups(table, column, entries);
+    if (descending)
+        reverseGroups(entries);
+    for (TextSortEntry &entry : entries)
+        entry.position = table.idAt(entry.position); // from here on: the row itself
+    table.setOrder([&](qsizetype p) { return RowId(entries[size_t(p)].position); });
 }
