@@ -61,7 +61,7 @@ public:
     void push_back(const StoredRow &row)
     {
         if ((size_ >> BlockBits) == blocks_.size())
-            blocks_.push_back(std::make_unique<StoredRow[]>(BlockSize));
+            blocks_.push_back(std::make_unique_for_overwrite<StoredRow[]>(BlockSize));
         (*this)[size_++] = row;
     }
 
