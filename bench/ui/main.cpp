@@ -221,7 +221,7 @@ int main(int argc, char *argv[])
     Report("reload (refresh button)", bench.Time([&] { Control<QToolButton>(&form, "PicRefresh")->click(); }));
 
     const qint64 peak = PeakRssBytes();
-    std::printf("%-28s %8.1f MB  (%.2f x the log's %.1f MB; %.1f MB after start)\n", "peak memory (RSS)", peak / 1e6,
+    std::printf("%-28s %8.1f MB  (%.3f x the log's %.1f MB; %.1f MB after start)\n", "peak memory (RSS)", peak / 1e6,
                 double(peak) / double(fileSize), fileSize / 1e6, rssAfterStart / 1e6);
     return 0;
 }

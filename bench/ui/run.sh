@@ -48,5 +48,5 @@ for name in order:
     wall, cpu = figures[name]
     print(f"| {name} | {statistics.median(wall):.3f} | {statistics.median(cpu):.3f} |")
 if "peak memory" in figures:
-    print(f"| peak memory, times the log's size | {statistics.median(figures['peak memory'][0]):.2f} | |")
+    print(f"| peak memory, times the log's size | {statistics.median(figures['peak memory'][0]):.3f} | |")
 PY
