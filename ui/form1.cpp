@@ -28,7 +28,14 @@
 #include <QWindow>
 #include <cmath>
 
-Form1::~Form1() = default;
+// The list and its model go before the rows that they show; the window's other
+// children would otherwise outlive the rows.
+Form1::~Form1()
+{
+    ListView1->viewport()->removeEventFilter(this);
+    delete ListView1;
+    delete model_;
+}
 
 bool Form1::Form_Load()
 {

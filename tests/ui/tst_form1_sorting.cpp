@@ -1,8 +1,14 @@
 // Header clicks that sort the list, and filters one after another.
 #include "uifixture.h"
 
+#include "filterform.h"
+
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 
 namespace {
 
@@ -157,6 +163,28 @@ private slots:
         QTEST(viewer.text("LabNbItems"), "label");
         QCOMPARE(viewer.form->view(), View::Log);
         QCOMPARE(viewer.form->counters().NbDeny, 4); // the counts stay those of the load
+    }
+
+    // The filter dialog hides the chosen column of this list and filters on it.
+    void filterDialogFiltersTheList()
+    {
+        LoadedViewer viewer;
+        QVERIFY(viewer.start(SixLines()));
+        viewer.click("PicFilter");
+        auto *dialog = viewer.form->findChild<FilterForm *>();
+        QVERIFY(dialog);
+        auto *columns = dialog->findChild<QComboBox *>(QStringLiteral("CombCol"));
+        columns->setCurrentIndex(ColProtocol);
+        emit columns->activated(ColProtocol);
+        dialog->findChild<QLineEdit *>(QStringLiteral("TxtFilter"))->setText(QStringLiteral(" udp "));
+        dialog->findChild<QRadioButton *>(QStringLiteral("OptDisable"))->click();
+        dialog->findChild<QPushButton *>(QStringLiteral("ComOk"))->click();
+        QCOMPARE(Order(viewer), QStringLiteral("2 3 5"));
+        QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("3 records"));
+        QCOMPARE(viewer.header()->sectionSize(ColProtocol), 0);
+        viewer.click("PicRefresh"); // brings back the rows and the column
+        QCOMPARE(viewer.rowCount(), 6);
+        QVERIFY(viewer.header()->sectionSize(ColProtocol) > 0);
     }
 
     void filterKeepsOrDropsTheCurrentRow_data()
