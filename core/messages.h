@@ -26,6 +26,10 @@ inline constexpr char PingSocketsNotResponding[] =
     "Windows Sockets for 32 bit Windows environments is not successfully responding.";
 inline constexpr char NoIcmpHandle[] = "Unable to Open an Icmp File Handle";
 inline constexpr char TraceSocketsInitFailed[] = "Unable to initialize the Windows Sockets";
+// %1: the program named in config.ini.
+inline constexpr char PortListNotStarted[] = "The port-list program %1 could not be started.";
+// The detail of the load failure when the background picture is unreadable; %1: its path.
+inline constexpr char PictureUnreadable[] = "The picture file %1 cannot be read.";
 // The trace route's own title for its message boxes.
 inline constexpr char TraceTitle[] = "Trace Route";
 } // namespace Msg

@@ -91,7 +91,7 @@ bool Form1::LoadLog(const QString &path)
     FillHelpList();
     if (!SetBackgroundPicture(Config.PicturePath)) {
         ShowMessage(QString::fromLatin1(Msg::LogError), QString::fromLatin1(Msg::LogErrorTitle), StyleStop,
-                    QStringLiteral("The picture file %1 cannot be read.").arg(Config.PicturePath));
+                    QString::fromLatin1(Msg::PictureUnreadable).arg(Config.PicturePath));
         return false;
     }
     progressStep_ = -1;

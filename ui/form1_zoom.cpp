@@ -200,7 +200,7 @@ void Form1::StartPortList(const QLineEdit *portBox)
     if (file.isRelative() && file.exists())
         program = file.absoluteFilePath();
     if (!QProcess::startDetached(program, arguments)) {
-        ShowMessage(QStringLiteral("The port-list program %1 could not be started.").arg(Config.PortListPath),
+        ShowMessage(QString::fromLatin1(Msg::PortListNotStarted).arg(Config.PortListPath),
                     QString::fromLatin1(AppTitle), StyleExclamation);
     }
 }
