@@ -30,15 +30,15 @@ FilterForm::FilterForm(QHeaderView *listHeader, std::function<void(int, const QS
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     setWindowTitle(QStringLiteral("Filter Options"));
-    setFont(DialogLayout::Font());
-    DialogLayout::SetFixedSizeInTwips(this, 3615, 2100);
+    setFont(TwipsLayout::Font());
+    TwipsLayout::SetFixedSizeInTwips(this, 3615, 2100);
     CreateControls();
     Form_Load();
 }
 
 void FilterForm::CreateControls()
 {
-    using DialogLayout::Place;
+    using TwipsLayout::Place;
     FrameFilter = MakeControl<QGroupBox>(this, "FrameFilter");
     FrameFilter->setTitle(QStringLiteral("Set the filters options"));
     Place(FrameFilter, 120, 0, 3375, 2055);

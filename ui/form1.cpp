@@ -192,8 +192,8 @@ void Form1::ShowView(View view)
         break;
     }
     SetClientWidth(widths.form);
-    DialogLayout::Place(Frame1, 120, 120, widths.frame1, 4815);
-    DialogLayout::Place(SSTab1, 240, 480, widths.tabs, 375);
+    TwipsLayout::Place(Frame1, 120, 120, widths.frame1, 4815);
+    TwipsLayout::Place(SSTab1, 240, 480, widths.tabs, 375);
     FrameButtons->setVisible(view != View::Zoom);
     view_ = view;
 }

@@ -22,7 +22,7 @@
 #include <QToolButton>
 #include <QTableView>
 
-using DialogLayout::Place;
+using TwipsLayout::Place;
 
 namespace {
 
@@ -122,7 +122,7 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("Form1Client"));
     setCentralWidget(client);
-    client->setFixedHeight(DialogLayout::TwipsRect(0, 0, 0, ClientHeightTwips, logicalDpiY()).height());
+    client->setFixedHeight(TwipsLayout::TwipsRect(0, 0, 0, ClientHeightTwips, logicalDpiY()).height());
     // The window takes exactly the size of its menu bar and client: the user cannot resize it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -141,7 +141,7 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
 void Form1::SetClientWidth(int twips)
 {
     centralWidget()->setFixedWidth(
-        DialogLayout::TwipsRect(0, 0, twips - BorderWidthsTwips, 0, logicalDpiX()).width());
+        TwipsLayout::TwipsRect(0, 0, twips - BorderWidthsTwips, 0, logicalDpiX()).width());
 }
 
 void Form1::CreateMenus()
@@ -175,7 +175,7 @@ void Form1::CreateFrame1()
     Line1 = Make<QFrame>(client, "Line1");
     Line1->setFrameStyle(QFrame::HLine | QFrame::Plain);
     Line1->setLineWidth(1);
-    const QRect line = DialogLayout::TwipsRect(120, 0, 10440 - 120, 0, logicalDpiY());
+    const QRect line = TwipsLayout::TwipsRect(120, 0, 10440 - 120, 0, logicalDpiY());
     Line1->setGeometry(line.x(), 0, line.width(), 1);
 
     Frame1 = Make<QGroupBox>(client, "Frame1");
@@ -241,7 +241,7 @@ void Form1::CreateListView()
     header->setSectionResizeMode(QHeaderView::Interactive);
     for (int column = 0; column < ColumnCount; ++column) {
         header->resizeSection(
-            column, DialogLayout::TwipsRect(0, 0, StartWidthsTwips[size_t(column)], 0, logicalDpiX()).width());
+            column, TwipsLayout::TwipsRect(0, 0, StartWidthsTwips[size_t(column)], 0, logicalDpiX()).width());
     }
 }
 

@@ -46,7 +46,7 @@ void PlaceBar(FilledRect *bar, int left, StatsChart::BarPlace place)
     bar->setProperty("twipsTop", place.top);
     bar->setProperty("twipsHeight", place.height);
     const int shownTop = int(std::max<qint64>(place.top, 0));
-    DialogLayout::Place(bar, left, shownTop, BarWidth, int(StatsChart::BaseLine) - shownTop);
+    TwipsLayout::Place(bar, left, shownTop, BarWidth, int(StatsChart::BaseLine) - shownTop);
 }
 } // namespace
 
@@ -59,14 +59,14 @@ FormStats::FormStats(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(QStringLiteral("Statistics"));
-    setFont(DialogLayout::Font());
-    DialogLayout::SetFixedSizeInTwips(this, 4155, 2940);
+    setFont(TwipsLayout::Font());
+    TwipsLayout::SetFixedSizeInTwips(this, 4155, 2940);
     CreateControls();
 }
 
 void FormStats::CreateControls()
 {
-    using DialogLayout::Place;
+    using TwipsLayout::Place;
     FrameStats = new QGroupBox(QStringLiteral("Requests Stats"), this);
     FrameStats->setObjectName(QStringLiteral("FrameStats"));
     Place(FrameStats, 90, 45, 3990, 2805);
@@ -131,7 +131,7 @@ void FormStats::PlaceNumbers()
     const int rightEdge = FrameTab->contentsRect().right();
     std::array<int, StatsChart::BarCount> designedLefts{};
     for (size_t k = 0; k < designedLefts.size(); ++k)
-        designedLefts[k] = DialogLayout::TwipsRect(Categories[k].numberLeft, 0, 0, 0, logicalDpiY()).left();
+        designedLefts[k] = TwipsLayout::TwipsRect(Categories[k].numberLeft, 0, 0, 0, logicalDpiY()).left();
 
     QFont numberFont = font();
     std::optional<std::array<int, StatsChart::BarCount>> lefts;

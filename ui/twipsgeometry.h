@@ -6,9 +6,9 @@
 #include <QRect>
 #include <QWidget>
 
-// Placing the controls of the filter and statistics dialogs, whose places and
-// sizes are given in twips.
-namespace DialogLayout {
+// Placing the controls of the viewer's windows, whose places and sizes are
+// given in twips.
+namespace TwipsLayout {
 
 // A rectangle given in twips, in pixels at `dpi`. Its edges are converted, not
 // its size, so controls that share an edge in twips share it on screen too.
@@ -31,7 +31,7 @@ inline void SetFixedSizeInTwips(QWidget *window, int width, int height)
     window->setFixedSize(TwipsRect(0, 0, width, height, window->logicalDpiY()).size());
 }
 
-// The dialogs' font: "Tahoma" 8.25 pt, or the nearest one the system has.
+// The windows' font: "Tahoma" 8.25 pt, or the nearest one the system has.
 inline QFont Font()
 {
     QFont font(QStringLiteral("Tahoma"));
@@ -39,4 +39,4 @@ inline QFont Font()
     return font;
 }
 
-} // namespace DialogLayout
+} // namespace TwipsLayout
