@@ -3,7 +3,7 @@
 // server with PTR records. Runs only inside the lab's client namespace.
 #include "dns.h"
 #include "icmp.h"
-#include "message_recorder.h"
+#include "messagerecorder.h"
 #include "netlab_env.h"
 #include "ping.h"
 #include "qstring_printer.h"

@@ -2,7 +2,7 @@
 // sockets. Nothing here sends anywhere but 127.0.0.1.
 #include "dns.h"
 #include "icmp.h"
-#include "message_recorder.h"
+#include "messagerecorder.h"
 #include "ping.h"
 #include "qstring_printer.h"
 

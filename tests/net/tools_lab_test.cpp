@@ -1,6 +1,7 @@
 // The Tools window inside the namespace lab: traces over two routers, to a black hole,
 // a window closed while a probe waits, ping statuses and lookups with the lab's DNS.
-#include "message_recorder.h"
+#include "messagerecorder.h"
+#include "toolscontrols.h"
 #include "netlab_env.h"
 #include "ping.h"
 #include "resultsbox.h"
@@ -58,16 +59,9 @@ private:
     QPointer<Tools> tools;
     std::unique_ptr<MessageRecorder> recorder;
 
-    template <typename T>
-    T *Control(const char *name)
-    {
-        T *control = tools->findChild<T *>(QLatin1String(name));
-        if (!control)
-            qFatal("no control %s", name);
-        return control;
-    }
-    QString Results() { return Control<ResultsBox>("TxtResults")->Text(); }
-    void Click(const char *button) { QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton); }
+    template <typename T> T *Control(const char *name) { return ToolsControl<T>(tools, name); }
+    QString Results() { return ToolsResults(tools); }
+    void Click(const char *button) { ClickToolsButton(tools, button); }
     QString HopPattern(int ttl, const QString &address)
     {
         return QStringLiteral("Hop #\t%1\t(<10 ms|\\d+ ms)\t%2\r\n").arg(ttl).arg(Escaped(address));

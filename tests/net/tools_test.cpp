@@ -1,7 +1,8 @@
 // The Tools window on its own: its controls, Init, and each button against the loopback
 // address (the only address that tests may probe outside the namespace lab).
 #include "icmp.h"
-#include "message_recorder.h"
+#include "messagerecorder.h"
+#include "toolscontrols.h"
 #include "resultsbox.h"
 #include "tools.h"
 #include "twips.h"
@@ -43,17 +44,10 @@ private:
     QPointer<Tools> tools;
     std::unique_ptr<MessageRecorder> recorder;
 
-    template <typename T>
-    T *Control(const char *name)
-    {
-        T *control = tools->findChild<T *>(QLatin1String(name));
-        if (!control)
-            qFatal("no control %s", name);
-        return control;
-    }
-    QString Results() { return Control<ResultsBox>("TxtResults")->Text(); }
-    void Click(const char *button) { QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton); }
-    const std::vector<Message> &Messages() { return recorder->messages; }
+    template <typename T> T *Control(const char *name) { return ToolsControl<T>(tools, name); }
+    QString Results() { return ToolsResults(tools); }
+    void Click(const char *button) { ClickToolsButton(tools, button); }
+    const QList<Message> &Messages() { return recorder->messages; }
 
 private slots:
     void init()

@@ -23,24 +23,6 @@ QString LogLine(const LineFields &f)
              withPort(f.to, f.portTo), f.owner);
 }
 
-MessageRecorder::MessageRecorder()
-{
-    previous_ = SetMessageHandler([this](const Message &message) { messages.append(message); });
-}
-
-MessageRecorder::~MessageRecorder()
-{
-    SetMessageHandler(previous_);
-}
-
-QStringList MessageRecorder::texts() const
-{
-    QStringList texts;
-    for (const Message &message : messages)
-        texts.append(message.text);
-    return texts;
-}
-
 TempWorkDir::TempWorkDir() : previous_(QDir::currentPath())
 {
     if (!dir_.isValid() || !QDir::setCurrent(dir_.path()))

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "form1.h"
-#include "messages.h"
+#include "messagerecorder.h"
 
 #include <QList>
 #include <QModelIndex>
@@ -28,18 +28,6 @@ struct LineFields {
     QString owner = QStringLiteral("C:\\app.exe");
 };
 QString LogLine(const LineFields &fields);
-
-// Records messages instead of showing them, for as long as it lives.
-class MessageRecorder {
-public:
-    MessageRecorder();
-    ~MessageRecorder();
-    QList<Message> messages;
-    QStringList texts() const;
-
-private:
-    MessageHandler previous_;
-};
 
 // A temporary working directory with config.ini and a log, current while it lives.
 class TempWorkDir {
