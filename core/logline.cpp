@@ -191,14 +191,9 @@ ParseFailure ParseLogLine(std::string_view line, LineEncoding encoding, LinePars
     const LineCursor cur(line, encoding);
 
     // Type, from the first character.
-    out.type = LineType::Other;
-    if (!line.empty() && line[0] == '1') {
-        out.type = LineType::Deny;
-        state.IsDeny = true;
-    } else if (!line.empty() && line[0] == '2') {
-        out.type = LineType::Permit;
-        state.IsDeny = false;
-    }
+    out.type = TypeOfLine(line);
+    if (out.type != LineType::Other)
+        state.IsDeny = out.type == LineType::Deny;
     out.isDeny = state.IsDeny;
 
     size_t count = 0;
@@ -266,18 +261,31 @@ ParseFailure ParseLogLine(std::string_view line, LineEncoding encoding, LinePars
     return ParseFailure::None;
 }
 
-QString TypeText(std::string_view line, LineEncoding encoding, LineType type)
+LineType TypeOfLine(std::string_view line)
+{
+    if (line.starts_with('1'))
+        return LineType::Deny;
+    if (line.starts_with('2'))
+        return LineType::Permit;
+    return LineType::Other;
+}
+
+std::string_view TypeBytes(std::string_view line, LineEncoding encoding, LineType type)
 {
     switch (type) {
     case LineType::Deny:
-        return QStringLiteral("Deny");
+        return "Deny";
     case LineType::Permit:
-        return QStringLiteral("Permit");
+        return "Permit";
     case LineType::Other:
         break;
     }
-    const LineCursor cur(line, encoding);
-    return DecodeText(line.substr(0, cur.advance(0, 1)), encoding);
+    return line.substr(0, LineCursor(line, encoding).advance(0, 1));
+}
+
+QString TypeText(std::string_view line, LineEncoding encoding, LineType type)
+{
+    return DecodeText(TypeBytes(line, encoding, type), encoding);
 }
 
 ParseFailure ParseLogLine(std::string_view line, LineParseState &state, LogRecord &record)

@@ -57,7 +57,11 @@ struct ParsedLine {
 ParseFailure ParseLogLine(std::string_view line, LineEncoding encoding, LineParseState &state,
                           ParsedLine &out, int lastColumn = ColOwner);
 
-// Text of cell 0: "Deny", "Permit", or the line's first character.
+// How a line's first character counts: "1" deny, "2" permit, anything else other.
+LineType TypeOfLine(std::string_view line);
+// Cell 0: "Deny", "Permit", or the line's first character (its bytes, in the
+// line's encoding).
+std::string_view TypeBytes(std::string_view line, LineEncoding encoding, LineType type);
 QString TypeText(std::string_view line, LineEncoding encoding, LineType type);
 
 // The same cut, decoded into the eleven texts of a LogRecord.

@@ -163,14 +163,18 @@ ParsedLine LogTable::parse(RowId id, int lastColumn) const
     return parsed;
 }
 
-QString LogTable::cell(RowId id, int column) const
+std::string_view LogTable::cellBytes(RowId id, int column) const
 {
-    const ParsedLine parsed = parse(id, column);
     const std::string_view line = lineBytes(id);
     if (column <= 0)
-        return TypeText(line, encoding(id), parsed.type);
-    const ParsedLine::Range range = parsed.cells[size_t(column)];
-    return DecodeText(line.substr(range.begin, range.end - range.begin), encoding(id));
+        return TypeBytes(line, encoding(id), TypeOfLine(line)); // no need to cut the line
+    const ParsedLine::Range range = parse(id, column).cells[size_t(column)];
+    return line.substr(range.begin, range.end - range.begin);
+}
+
+QString LogTable::cell(RowId id, int column) const
+{
+    return DecodeText(cellBytes(id, column), encoding(id));
 }
 
 LogRecord LogTable::record(RowId id) const

@@ -56,8 +56,10 @@ public:
     // Present positions of several rows in one pass; -1 for a row that has gone.
     std::vector<qsizetype> positionsOf(const std::vector<RowId> &ids) const;
 
-    // Cell texts. Column 0 is "Deny", "Permit" or the line's first character.
+    // Cell texts. Column 0 (or below) is "Deny", "Permit" or the line's first character.
     QString cell(RowId id, int column) const;
+    // A cell's bytes within the text, in the row's encoding; for fast scans.
+    std::string_view cellBytes(RowId id, int column) const;
     // All eleven cells of a row at once (one cut of its line).
     LogRecord record(RowId id) const;
     bool isDeny(RowId id) const;

@@ -9,8 +9,7 @@
 
 namespace {
 
-// A cell's bytes and how they decode. Cell 0 needs no parse: it follows from
-// the line's first character.
+// A cell's bytes and how they decode.
 struct CellBytes {
     std::string_view bytes;
     LineEncoding encoding;
@@ -18,22 +17,7 @@ struct CellBytes {
 
 CellBytes cellBytes(const LogTable &table, RowId id, int column)
 {
-    const std::string_view line = table.lineBytes(id);
-    const LineEncoding encoding = table.encoding(id);
-    if (column <= 0) {
-        if (line.starts_with('1'))
-            return {"Deny", LineEncoding::Ascii};
-        if (line.starts_with('2'))
-            return {"Permit", LineEncoding::Ascii};
-        if (encoding != LineEncoding::Utf8 || line.empty())
-            return {line.substr(0, 1), encoding};
-        size_t end = 1;
-        while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
-            ++end;
-        return {line.substr(0, end), encoding};
-    }
-    const ParsedLine::Range range = table.parse(id, column).cells[size_t(column)];
-    return {line.substr(range.begin, range.end - range.begin), encoding};
+    return {table.cellBytes(id, column), table.encoding(id)};
 }
 
 // Per-row keys indexed by RowId, computed in one pass over the present rows.

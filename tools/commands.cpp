@@ -61,18 +61,17 @@ public:
 private:
     std::string_view typeText(std::string_view line, LineEncoding encoding, LineType type)
     {
-        switch (type) {
-        case LineType::Deny: return "Deny";
-        case LineType::Permit: return "Permit";
-        case LineType::Other: break;
-        }
-        otherType_ = TypeText(line, encoding, type).toUtf8();
-        return std::string_view(otherType_.constData(), size_t(otherType_.size()));
+        const std::string_view bytes = TypeBytes(line, encoding, type);
+        if (encoding != LineEncoding::Latin1)
+            return bytes;
+        otherType_.clear();
+        AppendLatin1AsUtf8(otherType_, bytes);
+        return otherType_;
     }
 
     RowWriter &writer_;
     std::array<std::string, ColumnCount> converted_;
-    QByteArray otherType_;
+    std::string otherType_;
     bool headerWritten_ = false;
 };
 
