@@ -288,21 +288,26 @@ QString TypeText(std::string_view line, LineEncoding encoding, LineType type)
     return DecodeText(TypeBytes(line, encoding, type), encoding);
 }
 
+LogRecord MakeRecord(std::string_view line, LineEncoding encoding, const ParsedLine &parsed)
+{
+    LogRecord record;
+    record.Type = TypeText(line, encoding, parsed.type);
+    for (int column = 1; column < ColumnCount; ++column) {
+        const ParsedLine::Range range = parsed.cells[size_t(column)];
+        record.cell(column) = DecodeText(line.substr(range.begin, range.end - range.begin), encoding);
+    }
+    record.IsDeny = parsed.isDeny;
+    return record;
+}
+
 ParseFailure ParseLogLine(std::string_view line, LineParseState &state, LogRecord &record)
 {
     const LineEncoding encoding = DetectEncoding(line);
     ParsedLine parsed;
     const ParseFailure failure = ParseLogLine(line, encoding, state, parsed);
-    if (failure != ParseFailure::None)
-        return failure;
-    record.Type = TypeText(line, encoding, parsed.type);
-    for (int column = 1; column < ColumnCount; ++column) {
-        const ParsedLine::Range range = parsed.cells[size_t(column)];
-        record.cell(column) =
-            DecodeText(line.substr(range.begin, range.end - range.begin), encoding);
-    }
-    record.IsDeny = parsed.isDeny;
-    return ParseFailure::None;
+    if (failure == ParseFailure::None)
+        record = MakeRecord(line, encoding, parsed);
+    return failure;
 }
 
 QString DescribeParseFailure(ParseFailure failure)

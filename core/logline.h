@@ -64,5 +64,8 @@ LineType TypeOfLine(std::string_view line);
 std::string_view TypeBytes(std::string_view line, LineEncoding encoding, LineType type);
 QString TypeText(std::string_view line, LineEncoding encoding, LineType type);
 
+// The eleven texts of a parsed line, decoded.
+LogRecord MakeRecord(std::string_view line, LineEncoding encoding, const ParsedLine &parsed);
+
 // The same cut, decoded into the eleven texts of a LogRecord.
 ParseFailure ParseLogLine(std::string_view line, LineParseState &state, LogRecord &record);

@@ -179,17 +179,7 @@ QString LogTable::cell(RowId id, int column) const
 
 LogRecord LogTable::record(RowId id) const
 {
-    const ParsedLine parsed = parse(id);
-    const std::string_view line = lineBytes(id);
-    const LineEncoding enc = encoding(id);
-    LogRecord record;
-    record.Type = TypeText(line, enc, parsed.type);
-    for (int column = 1; column < ColumnCount; ++column) {
-        const ParsedLine::Range range = parsed.cells[size_t(column)];
-        record.cell(column) = DecodeText(line.substr(range.begin, range.end - range.begin), enc);
-    }
-    record.IsDeny = parsed.isDeny;
-    return record;
+    return MakeRecord(lineBytes(id), encoding(id), parse(id));
 }
 
 void LogTable::appendRow(qint64 lineOffset, qsizetype lineLength, LineEncoding encoding, int protocolWidthBefore,
