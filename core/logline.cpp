@@ -1,7 +1,6 @@
 #include "logline.h"
 
 #include <QByteArrayView>
-#include <QStringDecoder>
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>

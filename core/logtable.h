@@ -66,8 +66,6 @@ public:
     // The raw bytes of a row's line and how they decode; for fast scans.
     std::string_view lineBytes(RowId id) const;
     LineEncoding encoding(RowId id) const;
-    // Cuts a row's line again, up to cell lastColumn; the ranges index lineBytes(id).
-    ParsedLine parse(RowId id, int lastColumn = ColOwner) const;
 
     // --- Loading: the loader reads file bytes straight into the text buffer
     // and appends one row per parsed line.
@@ -89,6 +87,8 @@ private:
     class RowStore;
 
     qsizetype storedRowCount() const;
+    // Cuts a row's line again, up to cell lastColumn; the ranges index lineBytes(id).
+    ParsedLine parse(RowId id, int lastColumn = ColOwner) const;
     void materializeOrder();
     void markRemoved(RowId id);
 

@@ -3,7 +3,6 @@
 #include "textmatch.h"
 
 #include <charconv>
-#include <numeric>
 #include <map>
 #include <string>
 
