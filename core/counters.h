@@ -26,5 +26,14 @@ struct RequestCounters {
         NbTCP += protocol == LineProtocol::TCP;
     }
 
+    void add(const RequestCounters &other)
+    {
+        NbPermit += other.NbPermit;
+        NbDeny += other.NbDeny;
+        NbTCP += other.NbTCP;
+        NbUDP += other.NbUDP;
+        NbICMP += other.NbICMP;
+    }
+
     friend bool operator==(const RequestCounters &, const RequestCounters &) = default;
 };

@@ -34,7 +34,10 @@ private:
 // for a terminator, so a very long line is not searched again at every block.
 class LineCutter {
 public:
-    LineCutter(LogLineSink &sink, LoadResult &result) : sink_(sink), result_(result) {}
+    LineCutter(LogLineSink &sink, LoadResult &result, const LineParseState &state)
+        : sink_(sink), result_(result), state_(state)
+    {
+    }
 
     // Returns false when a line does not fit the format.
     bool cut(const QByteArray &buffer, qsizetype &from, bool atEnd)
@@ -107,10 +110,12 @@ bool fileError(LoadResult &result, LoadError::Kind kind, const QString &reason)
 } // namespace
 
 LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLineSink &sink,
-                   const LoadProgress &progress)
+                   const LoadProgress &progress, const ReadStart &start)
 {
     LoadResult result;
     result.error.path = path;
+    result.lineCount = start.lineCount;
+    result.counters = start.counters;
     const QFileInfo info(path);
     if (!info.exists()) {
         fileError(result, LoadError::Kind::FileMissing, QStringLiteral("No such file"));
@@ -126,19 +131,23 @@ LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLi
         fileError(result, LoadError::Kind::FileUnreadable, file.errorString());
         return result;
     }
+    if (start.offset > 0 && !file.seek(start.offset)) {
+        fileError(result, LoadError::Kind::FileUnreadable, file.errorString());
+        return result;
+    }
     if (!keepText)
         buffer.clear();
     const qint64 blockSize = keepText ? KeptBlockSize : StreamBlockSize;
-    buffer.reserve(buffer.size() + (keepText ? length : 0) + blockSize);
+    buffer.reserve(buffer.size() + (keepText ? std::max<qint64>(length - start.offset, 0) : 0) + blockSize);
     if (keepText)
         adviseHugePages(buffer);
 
-    const qsizetype start = buffer.size();
-    qsizetype next = start; // first byte not yet cut into a line
-    qint64 position = 0;
+    const qsizetype first = buffer.size();
+    qsizetype next = first; // first byte not yet cut into a line
+    qint64 position = start.offset;
     bool atEnd = false;
-    bool markChecked = false; // a UTF-8 byte-order mark at the start is skipped
-    LineCutter cutter(sink, result);
+    bool markChecked = start.offset > 0; // a UTF-8 byte-order mark at the start is skipped
+    LineCutter cutter(sink, result, start.state);
     while (!atEnd) {
         const qsizetype oldSize = buffer.size();
         buffer.resize(oldSize + blockSize);
@@ -156,14 +165,14 @@ LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLi
             if (position < qint64(Utf8ByteOrderMark.size()) && !atEnd)
                 continue; // too early to tell
             markChecked = true;
-            if (std::string_view(buffer.constData() + start, size_t(position)).starts_with(Utf8ByteOrderMark))
+            if (std::string_view(buffer.constData() + first, size_t(position)).starts_with(Utf8ByteOrderMark))
                 next += qsizetype(Utf8ByteOrderMark.size());
         }
         if (!cutter.cut(buffer, next, atEnd))
             return result;
-        if (!keepText && next > start) {
-            buffer.remove(start, next - start);
-            next = start;
+        if (!keepText && next > first) {
+            buffer.remove(first, next - first);
+            next = first;
         }
     }
     return result;

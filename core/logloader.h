@@ -45,15 +45,25 @@ public:
                          int protocolWidthBefore, const ParsedLine &parsed) = 0;
 };
 
+// Where a read begins: at the file's start, or where an earlier read of the
+// same file stopped, with the parser state and the counts it reached there.
+struct ReadStart {
+    qint64 offset = 0;
+    LineParseState state;
+    qint64 lineCount = 0;
+    RequestCounters counters;
+};
+
 // Reads a whole log line by line and parses every line, starting from a fresh
 // LineParseState. A line ends at CR, CR LF or LF; a final terminator gives no
 // extra line; a UTF-8 byte-order mark at the start of the file is skipped.
 // Stops at the first line that does not fit the format; the lines before it
 // have reached the sink. Lines appended by another process while the read runs
 // are read too. With keepText, `buffer` ends up holding the whole file and
-// lineOffset indexes it; otherwise `buffer` is scratch space.
+// lineOffset indexes it; otherwise `buffer` is scratch space. From a later
+// `start`, the buffer receives the file's bytes from start.offset on.
 LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLineSink &sink,
-                   const LoadProgress &progress = {});
+                   const LoadProgress &progress = {}, const ReadStart &start = {});
 
 // Appends one row per line of the log at `path` to `table` (which it never
 // empties). On failure the rows of the lines before the bad one stay.

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "logloader.h"
+#include "parallelload.h"
 
 #include <QByteArray>
 #include <cstring>
@@ -75,12 +76,6 @@ private:
     bool headerWritten_ = false;
 };
 
-// Counts come from the load result; the rows themselves are not needed.
-class DiscardingSink : public LogLineSink {
-public:
-    void addLine(std::string_view, qint64, LineEncoding, int, const ParsedLine &) override {}
-};
-
 void ReportLine(std::FILE *err, const QString &text)
 {
     std::fprintf(err, "fwlogtool: %s\n", text.toUtf8().constData());
@@ -120,9 +115,9 @@ int RunExport(const QString &path, ExportFormat format, std::FILE *out, std::FIL
 int RunStats(const QString &path, std::FILE *out, std::FILE *err)
 {
     OutputBuffer buffer(out);
-    DiscardingSink sink;
+    ParallelLoadSink sink; // counts come from the load result; no rows are needed
     QByteArray scratch;
-    const LoadResult result = ReadLog(path, scratch, false, sink);
+    const LoadResult result = LoadLogParallel(path, sink, scratch, false);
     if (result.ok()) {
         const RequestCounters &counts = result.counters;
         const std::pair<const char *, qint64> lines[] = {

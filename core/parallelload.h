@@ -1,0 +1,38 @@
+#pragma once
+
+#include "logloader.h"
+#include "parallelparse.h"
+
+#include <atomic>
+#include <memory>
+
+class MappedFile;
+
+// Receives a log loaded by LoadLogParallel: first the mapping, then the lines
+// of the mapped part in blocks, then (through LogLineSink::addLine) the lines
+// read after it one at a time, e.g. lines appended while the load ran. The
+// offsets of those count from the start of the read buffer, which holds the
+// file from the offset given to readingFrom() on.
+class ParallelLoadSink : public LogLineSink {
+public:
+    virtual bool wantsRows() const { return false; }
+    virtual void useMapping(std::shared_ptr<const MappedFile>) {}
+    // False stops the load (the result then says it was stopped).
+    virtual bool addBlock(ParsedBlock &&) { return true; }
+    virtual void readingFrom(qint64 fileOffset) { Q_UNUSED(fileOffset); }
+    void addLine(std::string_view, qint64, LineEncoding, int, const ParsedLine &) override {}
+};
+
+struct ParallelLoadOptions {
+    int threads = 0;       // 0: one per processor
+    size_t blockBytes = 0; // 0: chosen from the size
+    const std::atomic<bool> *cancel = nullptr;
+    LoadProgress progress; // after each block, and while reading the rest
+};
+
+// Loads a log with the result ReadLog gives, faster: a regular file's present
+// bytes are mapped and parsed on every processor; what cannot be mapped (a
+// pipe, an empty file) and what follows the mapped part's last complete line
+// are read as ReadLog reads them, into `buffer`.
+LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArray &buffer, bool keepText,
+                           const ParallelLoadOptions &options = {});

@@ -1,0 +1,303 @@
+#include "parallelparse.h"
+
+#include "lineends.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr size_t MinBlockBytes = 256 << 10;
+constexpr size_t MaxBlockBytes = 4 << 20;
+// A line before a block longer than this is not parsed to guess the block's start state.
+constexpr size_t MaxGuessLine = 4096;
+constexpr size_t PrefetchDistance = 2048;
+constexpr qint64 AllLines = std::numeric_limits<qint64>::max();
+
+// The parse steps before the protocol word never read the carried width.
+bool reachedProtocol(ParseFailure failure)
+{
+    switch (failure) {
+    case ParseFailure::TooShort:
+    case ParseFailure::NoRuleEnd:
+    case ParseFailure::NoActionEnd:
+    case ParseFailure::NoDirectionEnd:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// One line as the loop below hands it over.
+struct CutLine {
+    std::string_view bytes;
+    size_t offset; // within the text
+    LineEncoding encoding;
+    int widthBefore;
+    ParseFailure failure;
+    const ParsedLine *parsed;
+};
+
+// Cuts text[from, end) into lines and parses them in order from `state`, at
+// most maxLines of them, stopping after the first that fails. onLine(CutLine)
+// sees every parsed line, the failing one too. Returns the offset after the
+// last line handed over.
+template <class OnLine>
+size_t cutLines(std::string_view text, size_t from, size_t end, LineParseState &state, qint64 maxLines,
+                OnLine onLine)
+{
+    ParsedLine parsed;
+    for (qint64 n = 0; from < end && n < maxLines; ++n) {
+        // The text comes straight from the page cache: asking for it well
+        // ahead hides the memory's latency, which dominates otherwise.
+        for (size_t ahead = PrefetchDistance; ahead < PrefetchDistance + 192; ahead += 64)
+            __builtin_prefetch(text.data() + std::min(from + ahead, text.size() - 1));
+        const LineSplit split = SplitLine(text.substr(from, end - from), false);
+        const std::string_view line = text.substr(from, split.length);
+        const LineEncoding encoding = split.ascii ? LineEncoding::Ascii : DetectEncoding(line);
+        const int widthBefore = state.ProtocolWidth;
+        const ParseFailure failure = ParseLogLine(line, encoding, state, parsed);
+        onLine(CutLine{line, from, encoding, widthBefore, failure, &parsed});
+        from += split.length + split.terminator;
+        if (failure != ParseFailure::None)
+            break;
+    }
+    return from;
+}
+
+LineRow makeRow(const CutLine &line, qint64 baseOffset)
+{
+    return LineRow{baseOffset + qint64(line.offset), quint32(line.bytes.size()), line.encoding,
+                   quint8(line.widthBefore), line.parsed->isDeny};
+}
+
+// The state that most likely begins a block: the one the line just before it
+// leaves, parsed from a typical state. Exact whenever that line sets both the
+// deny flag and the width, as nearly every line does.
+LineParseState guessStartState(std::string_view text, size_t begin)
+{
+    LineParseState state{false, 4};
+    if (begin == 0)
+        return state;
+    size_t lineEnd = begin - 1; // on the terminator
+    if (text[lineEnd] == '\n' && lineEnd > 0 && text[lineEnd - 1] == '\r')
+        --lineEnd;
+    const size_t lowest = lineEnd > MaxGuessLine ? lineEnd - MaxGuessLine : 0;
+    size_t lineBegin = lineEnd;
+    while (lineBegin > lowest && text[lineBegin - 1] != '\n' && text[lineBegin - 1] != '\r')
+        --lineBegin;
+    if (lineBegin > 0 && text[lineBegin - 1] != '\n' && text[lineBegin - 1] != '\r')
+        return state; // too long to be worth it
+    const std::string_view line = text.substr(lineBegin, lineEnd - lineBegin);
+    ParsedLine parsed;
+    ParseLogLine(line, DetectEncoding(line), state, parsed);
+    return state;
+}
+
+// A block parsed from a guessed start state, with what it takes to correct it
+// once the real start state is known.
+struct Block {
+    size_t begin = 0;
+    size_t end = 0;
+    LineParseState assumed;
+
+    qint64 lines = 0; // lines that parsed
+    ParseFailure failure = ParseFailure::None;
+    RequestCounters counters;
+    std::vector<LineRow> rows;
+    LineParseState endState;
+    // How many first lines depend on each part of the start state: the lines
+    // before the first with a type of its own read the deny flag; the lines up
+    // to the first with a protocol word keep the width carried in.
+    qint64 denyHorizon = AllLines;
+    qint64 widthHorizon = AllLines;
+    bool denySet = false;
+    bool widthSet = false;
+    bool done = false;
+
+    void parse(std::string_view text, qint64 baseOffset, bool collectRows)
+    {
+        LineParseState state = assumed;
+        qint64 index = 0;
+        rows.reserve(collectRows ? (end - begin) / 96 : 0);
+        cutLines(text, begin, end, state, AllLines, [&](const CutLine &line) {
+            if (denyHorizon == AllLines && line.parsed->type != LineType::Other)
+                denyHorizon = index;
+            if (widthHorizon == AllLines && reachedProtocol(line.failure)
+                && line.parsed->protocol != LineProtocol::None)
+                widthHorizon = index + 1;
+            ++index;
+            if (line.failure != ParseFailure::None) {
+                failure = line.failure;
+                return;
+            }
+            ++lines;
+            counters.add(line.parsed->type, line.parsed->protocol);
+            if (collectRows)
+                rows.push_back(makeRow(line, baseOffset));
+        });
+        endState = state;
+        denySet = denyHorizon != AllLines;
+        widthSet = widthHorizon != AllLines;
+        // A part never set inside the block depends on the start for every line.
+        denyHorizon = std::min(denyHorizon, index);
+        widthHorizon = std::min(widthHorizon, index);
+    }
+
+    // Brings the block to what the sequential parse gives from `real`.
+    void correct(std::string_view text, qint64 baseOffset, LineParseState real, bool collectRows)
+    {
+        qint64 recut = 0;
+        if (real.IsDeny != assumed.IsDeny)
+            recut = std::max(recut, denyHorizon);
+        if (real.ProtocolWidth != assumed.ProtocolWidth)
+            recut = std::max(recut, widthHorizon);
+        // Parts set inside the block end as they did; the others end as they began.
+        if (!denySet)
+            endState.IsDeny = real.IsDeny;
+        if (!widthSet)
+            endState.ProtocolWidth = real.ProtocolWidth;
+        if (recut == 0)
+            return;
+        if (failure != ParseFailure::None && lines < recut) {
+            reparseWhole(text, baseOffset, real, collectRows);
+            return;
+        }
+        // The first `recut` lines all parsed from the guess; the type and the
+        // protocol word of a line do not depend on the state, so only a line
+        // that fails now changes the counts.
+        LineParseState state = real;
+        qint64 index = 0;
+        RequestCounters before;
+        cutLines(text, begin, end, state, recut, [&](const CutLine &line) {
+            if (line.failure != ParseFailure::None) {
+                failure = line.failure;
+                lines = index;
+                counters = before;
+                rows.resize(collectRows ? size_t(index) : 0);
+                return;
+            }
+            before.add(line.parsed->type, line.parsed->protocol);
+            if (collectRows)
+                rows[size_t(index)] = makeRow(line, baseOffset);
+            ++index;
+        });
+    }
+
+    void reparseWhole(std::string_view text, qint64 baseOffset, LineParseState real, bool collectRows)
+    {
+        assumed = real;
+        lines = 0;
+        failure = ParseFailure::None;
+        counters = {};
+        rows.clear();
+        denyHorizon = widthHorizon = AllLines;
+        parse(text, baseOffset, collectRows);
+    }
+};
+
+std::vector<Block> cutBlocks(std::string_view text, size_t blockBytes)
+{
+    std::vector<Block> blocks;
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = text.size();
+        if (text.size() - begin > blockBytes) {
+            const size_t from = begin + blockBytes;
+            const LineSplit split = SplitLine(text.substr(from), false);
+            end = from + split.length + split.terminator;
+        }
+        Block block;
+        block.begin = begin;
+        block.end = end;
+        blocks.push_back(std::move(block));
+        begin = end;
+    }
+    return blocks;
+}
+
+size_t chooseBlockBytes(size_t textSize, int threads)
+{
+    return std::clamp(textSize / (size_t(threads) * 8), MinBlockBytes, MaxBlockBytes);
+}
+
+} // namespace
+
+size_t CompleteLinesEnd(std::string_view text)
+{
+    size_t end = text.size();
+    if (end > 0 && text[end - 1] == '\r')
+        --end; // the line it ends is complete, but an LF may still join the CR
+    while (end > 0 && text[end - 1] != '\n' && text[end - 1] != '\r')
+        --end;
+    return end;
+}
+
+ParallelParseResult ParseLinesInParallel(std::string_view text, qint64 baseOffset, LineParseState start,
+                                         const ParallelParseOptions &options, const BlockReceiver &receive)
+{
+    const int threads = options.threads > 0 ? options.threads : int(std::max(1u, std::thread::hardware_concurrency()));
+    const size_t blockBytes = options.blockBytes > 0 ? options.blockBytes : chooseBlockBytes(text.size(), threads);
+    std::vector<Block> blocks = cutBlocks(text, blockBytes);
+    const auto cancelled = [&] { return options.cancel && options.cancel->load(std::memory_order_relaxed); };
+
+    std::mutex mutex;
+    std::condition_variable blockDone;
+    std::atomic<size_t> nextBlock{0};
+    std::atomic<size_t> stopBlock{blocks.size()}; // blocks from here on are not needed
+    const auto work = [&] {
+        for (size_t i = nextBlock++; i < blocks.size(); i = nextBlock++) {
+            Block &block = blocks[i];
+            if (i < stopBlock.load() && !cancelled()) {
+                block.assumed = i == 0 ? start : guessStartState(text, block.begin);
+                block.parse(text, baseOffset, options.collectRows);
+            }
+            const std::lock_guard lock(mutex);
+            block.done = true;
+            blockDone.notify_all();
+        }
+    };
+    std::vector<std::jthread> workers;
+    const size_t workerCount = std::min(size_t(threads), blocks.size());
+    if (workerCount > 1) {
+        for (size_t i = 0; i < workerCount; ++i)
+            workers.emplace_back(work);
+    }
+
+    ParallelParseResult result;
+    result.endState = start;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        Block &block = blocks[i];
+        if (workers.empty()) {
+            block.assumed = i == 0 ? start : result.endState; // one thread: the real state is known
+            block.parse(text, baseOffset, options.collectRows);
+        } else {
+            std::unique_lock lock(mutex);
+            blockDone.wait(lock, [&] { return block.done; });
+        }
+        if (cancelled()) {
+            result.stopped = true;
+            break;
+        }
+        block.correct(text, baseOffset, result.endState, options.collectRows);
+
+        ParsedBlock parsed{result.lineCount, block.lines, block.counters, std::move(block.rows),
+                           baseOffset + qint64(block.end)};
+        block.rows = {};
+        result.lineCount += block.lines;
+        result.counters.add(block.counters);
+        result.failure = block.failure;
+        result.endState = block.endState;
+        if (receive && parsed.lineCount > 0 && !receive(std::move(parsed))) {
+            result.stopped = true;
+            break;
+        }
+        if (block.failure != ParseFailure::None)
+            break;
+    }
+    stopBlock = 0;
+    return result;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "counters.h"
+#include "logline.h"
+
+#include <atomic>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+// What the row store keeps of one parsed line: enough to cut it again exactly
+// as the load did.
+struct LineRow {
+    qint64 offset = 0; // of the line's first byte: the text's base offset plus its place in the text
+    quint32 length = 0;
+    LineEncoding encoding = LineEncoding::Ascii;
+    quint8 protocolWidthBefore = 0;
+    bool isDeny = false;
+
+    friend bool operator==(const LineRow &, const LineRow &) = default;
+};
+
+// Consecutive lines, handed over in text order once they are final.
+struct ParsedBlock {
+    qint64 firstLine = 0; // 0-based number of its first line within the parse
+    qint64 lineCount = 0;
+    RequestCounters counters;
+    std::vector<LineRow> rows; // one per line, when rows are collected
+    qint64 byteEnd = 0;        // after the block's bytes, counted like the rows' offsets
+};
+
+struct ParallelParseOptions {
+    int threads = 0;        // 0: one per processor
+    size_t blockBytes = 0;  // 0: chosen from the text's size; blocks end at line ends
+    bool collectRows = false;
+    const std::atomic<bool> *cancel = nullptr; // checked between blocks
+};
+
+struct ParallelParseResult {
+    qint64 lineCount = 0; // lines that parsed, before the failing one if any
+    RequestCounters counters;
+    ParseFailure failure = ParseFailure::None; // of line lineCount + 1
+    LineParseState endState;                   // after the last line that parsed
+    bool stopped = false;                      // cancelled, or the receiver asked to stop
+};
+
+// Called on the parsing thread with each block in text order; false stops the parse.
+using BlockReceiver = std::function<bool(ParsedBlock &&block)>;
+
+// Parses the lines of `text` exactly as ReadLog does one after the other from
+// `start` (a line ends at CR, CR LF or LF; a final terminator gives no extra
+// line; the first line that does not fit stops the parse), but on several
+// threads: the text is cut into blocks at line ends, each block is parsed from
+// the state that most likely begins it, and the few first lines of a block
+// that read the carried state (the deny flag, the protocol width) are cut
+// again when the block before ends in another state. The text must be
+// complete: its last line ends at the text's end. Rows' offsets count from
+// `baseOffset`.
+ParallelParseResult ParseLinesInParallel(std::string_view text, qint64 baseOffset, LineParseState start,
+                                         const ParallelParseOptions &options, const BlockReceiver &receive = {});
+
+// Where the complete lines of a text that may still grow end: after the last
+// terminator that more bytes cannot change (a final CR may still become CR LF).
+size_t CompleteLinesEnd(std::string_view text);
