@@ -67,7 +67,7 @@ LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArr
     result.error.path = path;
     result.lineCount = parsed.lineCount;
     result.counters = parsed.counters;
-    if (mapped->damaged())
+    if (mapped->shrank())
         return shrankWhileRead(path, result);
     if (parsed.failure != ParseFailure::None) {
         result.error.kind = LoadError::Kind::BadLine;
@@ -82,5 +82,5 @@ LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArr
     sink.readingFrom(qint64(complete));
     const ReadStart rest{qint64(complete), parsed.endState, parsed.lineCount, parsed.counters};
     result = ReadLog(path, buffer, keepText, sink, options.progress, rest);
-    return mapped->damaged() ? shrankWhileRead(path, result) : result;
+    return mapped->shrank() ? shrankWhileRead(path, result) : result;
 }

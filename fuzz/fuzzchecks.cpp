@@ -4,6 +4,7 @@
 #include "logline.h"
 #include "logloader.h"
 #include "logtable.h"
+#include "parallelparse.h"
 
 #include <QList>
 #include <QString>
@@ -372,3 +373,58 @@ std::string CheckLoadLog(const uint8_t *data, size_t size)
     }
     return {};
 }
+
+std::string CheckParallelParse(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return {};
+    // The first byte picks the block size and the threads; the rest is the log.
+    const size_t chosenBlock = 1 + data[0] % 64;
+    const int chosenThreads = 2 + (data[0] >> 6) % 2;
+    const std::string_view text = AsView(data + 1, size - 1);
+
+    std::vector<LineRow> rows;
+    RequestCounters counters;
+    LineParseState state;
+    ParseFailure failure = ParseFailure::None;
+    for (std::string_view line : SplitLines(text)) {
+        const LineEncoding encoding = DetectEncoding(line);
+        const int widthBefore = state.ProtocolWidth;
+        ParsedLine parsed;
+        failure = ParseLogLine(line, encoding, state, parsed);
+        if (failure != ParseFailure::None)
+            break;
+        rows.push_back(LineRow{7 + qint64(line.data() - text.data()), quint32(line.size()), encoding,
+                               quint8(widthBefore), parsed.isDeny});
+        counters.add(parsed.type, parsed.protocol);
+    }
+
+    for (const auto &[blockBytes, threads] : {std::pair{chosenBlock, chosenThreads}, std::pair{size_t(1), 2}}) {
+        ParallelParseOptions options;
+        options.threads = threads;
+        options.blockBytes = blockBytes;
+        options.collectRows = true;
+        std::vector<LineRow> got;
+        const ParallelParseResult result = ParseLinesInParallel(text, 7, {}, options, [&](ParsedBlock &&block) {
+            got.insert(got.end(), block.rows.begin(), block.rows.end());
+            return true;
+        });
+        EXPECT(result.lineCount == qint64(rows.size()), "the parallel parse counts other lines");
+        EXPECT(got.size() == rows.size(), "the parallel parse hands over other rows");
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT(got[i].offset == rows[i].offset && got[i].length == rows[i].length,
+                   "row " + std::to_string(i) + " lies elsewhere in the parallel parse");
+            EXPECT(got[i].encoding == rows[i].encoding, "row " + std::to_string(i) + " decodes otherwise");
+            EXPECT(got[i].protocolWidthBefore == rows[i].protocolWidthBefore,
+                   "row " + std::to_string(i) + " starts with another width");
+            EXPECT(got[i].isDeny == rows[i].isDeny, "row " + std::to_string(i) + " has another colour");
+        }
+        EXPECT(result.counters == counters, "the parallel parse counts otherwise");
+        EXPECT(result.failure == failure, "the parallel parse fails otherwise");
+        EXPECT(failure != ParseFailure::None
+                   || (result.endState.IsDeny == state.IsDeny && result.endState.ProtocolWidth == state.ProtocolWidth),
+               "the parallel parse ends in another state");
+    }
+    return {};
+}
+

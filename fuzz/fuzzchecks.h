@@ -20,3 +20,8 @@ std::string CheckReadConfig(const uint8_t *data, size_t size);
 // The input is written to a file and loaded into a LogTable; rows, counts and
 // the failing line must match the lines parsed one by one.
 std::string CheckLoadLog(const uint8_t *data, size_t size);
+
+// The first byte picks a block size and a number of threads; the rest, parsed
+// in parallel, must give the rows, counts, failure and end state that parsing
+// its lines one after the other gives.
+std::string CheckParallelParse(const uint8_t *data, size_t size);

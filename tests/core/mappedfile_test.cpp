@@ -1,0 +1,163 @@
+#include "mappedfile.h"
+#include "parallelload.h"
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+QByteArray line(char type)
+{
+    return QByteArray(1, type)
+           + ",[14/Dec/2026 05:15:56] Rule 'r' Blocked:In UDP 192.0.2.1:1027->198.51.100.2:53, Owner: C:\\app.exe";
+}
+
+QByteArray manyLines(int count)
+{
+    QByteArray log;
+    for (int i = 0; i < count; ++i)
+        log += line(i % 3 ? '1' : '2') + "\r\n";
+    return log;
+}
+
+std::shared_ptr<MappedFile> mapPath(const QString &path)
+{
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat status{};
+    fstat(fd, &status);
+    auto mapped = MappedFile::map(fd, status.st_size);
+    close(fd);
+    return mapped;
+}
+
+int sumOf(std::string_view bytes)
+{
+    int sum = 0;
+    for (size_t i = 0; i < bytes.size(); i += 512)
+        sum += static_cast<const volatile char &>(bytes[i]);
+    return sum;
+}
+
+TEST(MappedFile, AFileCutShortUnderTheMappingReadsAsZerosAndIsReported)
+{
+    TestFiles files;
+    const QString path = files.write(QStringLiteral("fw.log"), QByteArray(64 * 1024, 'x'));
+    const auto mapped = mapPath(path);
+    ASSERT_TRUE(mapped);
+    EXPECT_EQ(sumOf(mapped->bytes()), 128 * 'x');
+    EXPECT_FALSE(mapped->shrank());
+    EXPECT_FALSE(mapped->damaged());
+
+    ASSERT_EQ(truncate(QFile::encodeName(path).constData(), 100), 0);
+    // Pages past the new end would end the process with SIGBUS; they read as zeros.
+    EXPECT_EQ(sumOf(mapped->bytes().substr(8192)), 0);
+    EXPECT_TRUE(mapped->damaged());
+}
+
+TEST(MappedFile, TheSizeCheckSeesTheShrinkBeforeAnyPageIsTouched)
+{
+    TestFiles files;
+    const QString path = files.write(QStringLiteral("fw.log"), QByteArray(64 * 1024, 'x'));
+    const auto mapped = mapPath(path);
+    ASSERT_TRUE(mapped);
+    ASSERT_EQ(truncate(QFile::encodeName(path).constData(), 100), 0);
+    EXPECT_TRUE(mapped->shrank());
+    EXPECT_TRUE(mapped->damaged());
+}
+
+class CountingSink : public ParallelLoadSink {
+public:
+    bool wantsRows() const override { return true; }
+    bool addBlock(ParsedBlock &&block) override
+    {
+        rows += qint64(block.rows.size());
+        return true;
+    }
+    void addLine(std::string_view, qint64, LineEncoding, int, const ParsedLine &) override { ++rows; }
+    qint64 rows = 0;
+};
+
+// Another process cuts the log short in the middle of the load: on one thread
+// the next block faults, on two the workers may fault at any time.
+TEST(ParallelLoad, ALogCutShortWhileLoadingFailsTheLoadCleanly)
+{
+    for (int threads : {1, 2}) {
+        TestFiles files;
+        const QString path = files.write(QStringLiteral("fw.log"), manyLines(2000));
+        CountingSink sink;
+        QByteArray buffer;
+        ParallelLoadOptions options;
+        options.threads = threads;
+        options.blockBytes = 8192;
+        bool cut = false;
+        options.progress = [&](qint64, qint64) {
+            if (!cut)
+                cut = truncate(QFile::encodeName(path).constData(), 0) == 0;
+        };
+        const LoadResult result = LoadLogParallel(path, sink, buffer, false, options);
+        ASSERT_TRUE(cut);
+        EXPECT_EQ(result.error.kind, LoadError::Kind::FileUnreadable) << threads << " threads";
+        EXPECT_TRUE(result.error.describe().contains(QStringLiteral("shorter"))) << qPrintable(result.error.describe());
+    }
+}
+
+TEST(ParallelLoad, LinesAppendedWhileLoadingAreRead)
+{
+    TestFiles files;
+    const QString path = files.write(QStringLiteral("fw.log"), manyLines(500));
+    CountingSink sink;
+    QByteArray buffer;
+    ParallelLoadOptions options;
+    options.blockBytes = 4096;
+    bool appended = false;
+    options.progress = [&](qint64, qint64 length) {
+        if (!appended) {
+            EXPECT_EQ(length, manyLines(500).size());
+            QFile file(path);
+            appended = file.open(QIODevice::Append) && file.write(manyLines(3)) > 0;
+        }
+    };
+    const LoadResult result = LoadLogParallel(path, sink, buffer, false, options);
+    ASSERT_TRUE(appended);
+    ASSERT_TRUE(result.ok()) << qPrintable(result.error.describe());
+    EXPECT_EQ(result.lineCount, 503);
+    EXPECT_EQ(sink.rows, 503);
+}
+
+// What cannot be mapped is read as before.
+TEST(ParallelLoad, APipeIsRead)
+{
+    TestFiles files;
+    const QString path = files.path(QStringLiteral("fifo"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    std::jthread writer([&] {
+        QFile fifo(path);
+        if (fifo.open(QIODevice::WriteOnly))
+            fifo.write(manyLines(300));
+    });
+    CountingSink sink;
+    QByteArray buffer;
+    const LoadResult result = LoadLogParallel(path, sink, buffer, false);
+    ASSERT_TRUE(result.ok()) << qPrintable(result.error.describe());
+    EXPECT_EQ(result.lineCount, 300);
+    EXPECT_EQ(result.counters.NbPermit, 100);
+    EXPECT_EQ(sink.rows, 300);
+}
+
+TEST(ParallelLoad, MissingFileAndDirectoryFailAsBefore)
+{
+    TestFiles files;
+    CountingSink sink;
+    QByteArray buffer;
+    EXPECT_EQ(LoadLogParallel(files.path(QStringLiteral("nope.log")), sink, buffer, false).error.kind,
+              LoadError::Kind::FileMissing);
+    EXPECT_EQ(LoadLogParallel(files.path(QString()), sink, buffer, false).error.kind,
+              LoadError::Kind::FileUnreadable);
+}
+
+} // namespace
