@@ -2,6 +2,7 @@
 
 #include "lineends.h"
 #include "logtable.h"
+#include "parallelload.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,9 +17,19 @@ namespace {
 constexpr qint64 KeptBlockSize = 1 << 20;
 constexpr qint64 StreamBlockSize = 1 << 17;
 
-class TableSink : public LogLineSink {
+// The table keeps the mapping and the rows of its blocks; lines read after
+// the mapped part go into its text buffer.
+class TableSink : public ParallelLoadSink {
 public:
     explicit TableSink(LogTable &table) : table_(table) {}
+    bool wantsRows() const override { return true; }
+    void useMapping(std::shared_ptr<const MappedFile> mapped) override { table_.adoptMapping(std::move(mapped)); }
+    bool addBlock(ParsedBlock &&block) override
+    {
+        table_.appendRows(block.rows);
+        return true;
+    }
+    void readingFrom(qint64 fileOffset) override { table_.setTextBase(fileOffset); }
     void addLine(std::string_view line, qint64 lineOffset, LineEncoding encoding, int protocolWidthBefore,
                  const ParsedLine &parsed) override
     {
@@ -181,7 +192,11 @@ LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLi
 LoadResult LoadLogInto(LogTable &table, const QString &path, const LoadProgress &progress)
 {
     TableSink sink(table);
-    return ReadLog(path, table.text(), true, sink, progress);
+    if (table.hasText()) // a second log is read after the first one's text
+        return ReadLog(path, table.text(), true, sink, progress);
+    ParallelLoadOptions options;
+    options.progress = progress;
+    return LoadLogParallel(path, sink, table.text(), true, options);
 }
 
 QString LoadError::describe() const

@@ -1,5 +1,8 @@
 #include "logtable.h"
 
+#include "mappedfile.h"
+#include "parallelparse.h"
+
 #include <atomic>
 #include <numeric>
 #include <unordered_map>
@@ -82,6 +85,9 @@ LogTable::~LogTable() = default;
 
 void LogTable::clear()
 {
+    mapped_.reset();
+    mappedBytes_ = nullptr;
+    textBase_ = 0;
     text_ = QByteArray();
     rows_->clear();
     order_ = {};
@@ -139,7 +145,9 @@ std::vector<qsizetype> LogTable::positionsOf(const std::vector<RowId> &ids) cons
 std::string_view LogTable::lineBytes(RowId id) const
 {
     const StoredRow &row = (*rows_)[id];
-    return std::string_view(text_.constData() + row.offset(), row.length);
+    const qint64 offset = row.offset();
+    const char *line = offset < textBase_ ? mappedBytes_ + offset : text_.constData() + (offset - textBase_);
+    return std::string_view(line, row.length);
 }
 
 LineEncoding LogTable::encoding(RowId id) const
@@ -182,18 +190,48 @@ LogRecord LogTable::record(RowId id) const
     return MakeRecord(lineBytes(id), encoding(id), parse(id));
 }
 
+namespace {
+
+StoredRow makeStoredRow(qint64 offset, qsizetype length, LineEncoding encoding, int protocolWidthBefore, bool isDeny)
+{
+    StoredRow row{};
+    row.offsetLow = quint32(offset);
+    row.offsetHigh = quint16(offset >> 32);
+    row.length = quint32(length);
+    row.flags = quint16(quint16(encoding) | (widthCode(protocolWidthBefore) << StoredRow::WidthShift)
+                        | (isDeny ? StoredRow::DenyFlag : 0));
+    return row;
+}
+
+} // namespace
+
 void LogTable::appendRow(qint64 lineOffset, qsizetype lineLength, LineEncoding encoding, int protocolWidthBefore,
                          const ParsedLine &parsed)
 {
-    StoredRow row{};
-    row.offsetLow = quint32(lineOffset);
-    row.offsetHigh = quint16(lineOffset >> 32);
-    row.length = quint32(lineLength);
-    row.flags = quint16(quint16(encoding) | (widthCode(protocolWidthBefore) << StoredRow::WidthShift)
-                        | (parsed.isDeny ? StoredRow::DenyFlag : 0));
     if (!identityOrder_)
         order_.push_back(RowId(rows_->size()));
-    rows_->push_back(row);
+    rows_->push_back(makeStoredRow(textBase_ + lineOffset, lineLength, encoding, protocolWidthBefore, parsed.isDeny));
+}
+
+void LogTable::appendRows(std::span<const LineRow> rows)
+{
+    for (const LineRow &row : rows) {
+        if (!identityOrder_)
+            order_.push_back(RowId(rows_->size()));
+        rows_->push_back(makeStoredRow(row.offset, row.length, row.encoding, row.protocolWidthBefore, row.isDeny));
+    }
+}
+
+void LogTable::adoptMapping(std::shared_ptr<const MappedFile> mapped)
+{
+    mappedBytes_ = mapped->bytes().data();
+    textBase_ = mapped->size();
+    mapped_ = std::move(mapped);
+}
+
+bool LogTable::textIntact() const
+{
+    return !mapped_ || !mapped_->shrank();
 }
 
 void LogTable::materializeOrder()

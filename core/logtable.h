@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <span>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -30,11 +31,16 @@ private:
     RowId id_ = 0;
 };
 
-// The rows of the log list. The bytes of every loaded line are kept once, in
-// one buffer; a row keeps only where its line lies, how it is decoded and the
-// parser state it started with, so any cell can be cut again on demand.
+// The rows of the log list. The bytes of every loaded line are kept once: in
+// a read-only mapping of the log file (the page cache's memory, not the
+// process's), and what could not be mapped in one buffer; a row keeps only
+// where its line lies, how it is decoded and the parser state it started
+// with, so any cell can be cut again on demand.
 // Positions are 0-based places in the present order (the list shows position p
 // as row p + 1).
+class MappedFile;
+struct LineRow;
+
 class LogTable {
 public:
     LogTable();
@@ -67,12 +73,24 @@ public:
     std::string_view lineBytes(RowId id) const;
     LineEncoding encoding(RowId id) const;
 
-    // --- Loading: the loader reads file bytes straight into the text buffer
-    // and appends one row per parsed line.
+    // --- Loading: an empty table takes the mapping of the log, whose lines
+    // come in blocks of rows; the loader reads what follows into the text
+    // buffer, which holds the log's bytes from textBase() on, and appends one
+    // row per parsed line. A row's offset below textBase() lies in the mapping.
+    void adoptMapping(std::shared_ptr<const MappedFile> mapped);
+    bool hasText() const { return mapped_ || !text_.isEmpty(); }
+    void setTextBase(qint64 offset) { textBase_ = offset; }
+    qint64 textBase() const { return textBase_; }
     QByteArray &text() { return text_; }
     const QByteArray &text() const { return text_; }
     void appendRow(qint64 lineOffset, qsizetype lineLength, LineEncoding encoding,
                    int protocolWidthBefore, const ParsedLine &parsed);
+    void appendRows(std::span<const LineRow> rows);
+
+    // False once the mapped log file became shorter than when it was mapped
+    // (another process cut it): its lines can no longer be read. Checks the
+    // file's size; call it before a pass over every row.
+    bool textIntact() const;
 
     // --- Whole-table operations, each one pass over the rows.
     // Keeps the rows for which keep(RowId) is true, in their order.
@@ -92,6 +110,9 @@ private:
     void materializeOrder();
     void markRemoved(RowId id);
 
+    std::shared_ptr<const MappedFile> mapped_;
+    const char *mappedBytes_ = nullptr;
+    qint64 textBase_ = 0;
     QByteArray text_;
     std::unique_ptr<RowStore> rows_;
     // The present order; while identityOrder_ holds, position p is row p and

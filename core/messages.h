@@ -30,6 +30,9 @@ inline constexpr char TraceSocketsInitFailed[] = "Unable to initialize the Windo
 inline constexpr char PortListNotStarted[] = "The port-list program %1 could not be started.";
 // The detail of the load failure when the background picture is unreadable; %1: its path.
 inline constexpr char PictureUnreadable[] = "The picture file %1 cannot be read.";
+// The detail when the open log was cut short by another process; %1: its path.
+inline constexpr char LogShrank[] =
+    "The log file %1 became shorter while it was open; its rows were removed. Refresh to load it again.";
 // The trace route's own title for its message boxes.
 inline constexpr char TraceTitle[] = "Trace Route";
 } // namespace Msg

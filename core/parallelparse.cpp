@@ -59,7 +59,8 @@ size_t cutLines(std::string_view text, size_t from, size_t end, LineParseState &
         const std::string_view line = text.substr(from, split.length);
         const LineEncoding encoding = split.ascii ? LineEncoding::Ascii : DetectEncoding(line);
         const int widthBefore = state.ProtocolWidth;
-        const ParseFailure failure = ParseLogLine(line, encoding, state, parsed);
+        // The owner cell can never fail and no row keeps cells: the cut stops before it.
+        const ParseFailure failure = ParseLogLine(line, encoding, state, parsed, ColPortTo);
         onLine(CutLine{line, from, encoding, widthBefore, failure, &parsed});
         from += split.length + split.terminator;
         if (failure != ParseFailure::None)

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or build-sanitize/ with --sanitize).
+# Configures and builds into build/ (or build-sanitize/ with --sanitize, or
+# build-tsan/ with --tsan: ThreadSanitizer, only the core's tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 dir=build
 options=()
+targets=()
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-sanitize
   options=(-DFWLOG_SANITIZE=ON -DFWLOG_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
+elif [ "${1:-}" = "--tsan" ]; then
+  dir=build-tsan
+  options=(-DFWLOG_TSAN=ON -DFWLOG_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  targets=(--target core_tests)
 fi
 cmake -S . -B "$dir" "${options[@]}" >/dev/null
-cmake --build "$dir" -j "$(nproc)"
+cmake --build "$dir" -j "$(nproc)" "${targets[@]}"
 echo "$dir"

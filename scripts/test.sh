@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test (widget tests offscreen).
-# With --sanitize the same under AddressSanitizer and UndefinedBehaviorSanitizer.
+# With --sanitize the same under AddressSanitizer and UndefinedBehaviorSanitizer;
+# with --tsan the parallel loader's tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,4 +10,9 @@ dir=$(scripts/build.sh "$@" | tail -n 1)
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+selection=()
+if [ "${1:-}" = "--tsan" ]; then
+  export TSAN_OPTIONS=halt_on_error=1
+  selection=(-R 'Parallel|MappedFile')
+fi
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "${selection[@]}"

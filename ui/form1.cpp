@@ -109,6 +109,7 @@ bool Form1::LoadLog(const QString &path)
     }
     ProgBar->hide();
     StoreCounters(result.counters);
+    WatchLogFile();
     return true;
 }
 

@@ -26,6 +26,7 @@ class QRadioButton;
 class QTabBar;
 class QToolButton;
 class QTableView;
+class QTimer;
 class Tools;
 class ZoomField;
 
@@ -164,6 +165,10 @@ private:
     void TxtSearch_Change();
     void PressDefaultButton();
 
+    // The mapped log cut short by another process (form1_mapping.cpp).
+    bool LogTextIntact();
+    void WatchLogFile();
+
     // Shared state.
     LogTable table_;
     LogTableModel *model_ = nullptr;
@@ -180,6 +185,7 @@ private:
     QPointer<FilterForm> filterForm_;
     QPointer<FormStats> formStats_;
     QPointer<Tools> tools_;
+    QTimer *logFileWatch_ = nullptr;
 
     // Menus.
     QAction *File = nullptr;

@@ -77,6 +77,8 @@ void Form1::keyPressEvent(QKeyEvent *event)
 // compare equal keep their order, and the current row stays on its row.
 void Form1::ListView1_ColumnClick(int column)
 {
+    if (!LogTextIntact())
+        return;
     const QString headerText = model_->headerData(column, Qt::Horizontal).toString();
     const SortRequest sort = ListSort.ColumnClick(headerText, column);
     if (sort.kind == SortRequest::Kind::Numeric) {
@@ -94,6 +96,8 @@ void Form1::Filter(int Column, const QString &FilterTxt)
 {
     if (Column >= ColumnCount)
         return; // no such column: nothing to test
+    if (!LogTextIntact())
+        return;
     const QString text = TrimSpaces(FilterTxt);
     model_->rearrange([&] { KeepRowsContaining(table_, Column, text); });
     ListView1->viewport()->update();

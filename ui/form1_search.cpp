@@ -55,6 +55,8 @@ void Form1::ButtonSearch_Click()
 // text; repeated searches walk through all matches, then start again at row 1.
 void Form1::SearchNext()
 {
+    if (!LogTextIntact())
+        return;
     const QString text = TrimSpaces(TxtSearch->text());
     const int column = std::max(SearchState.SearchColumn, 0);
     const qint64 from = SearchState.NextStartRow - 1;
