@@ -30,8 +30,12 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
+#include <fstream>
+#include <string>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 
@@ -77,6 +81,39 @@ qint64 PeakRssBytes()
     getrusage(RUSAGE_SELF, &usage);
     return qint64(usage.ru_maxrss) * 1024;
 }
+
+// The process's own memory besides the page cache: RssAnon of /proc/self/status.
+qint64 RssAnonBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long long kilobytes = 0;
+    while (status >> key) {
+        if (key == "RssAnon:" && status >> kilobytes)
+            return qint64(kilobytes) * 1024;
+        status.ignore(1 << 10, '\n');
+    }
+    return 0;
+}
+
+// The kernel keeps no peak of RssAnon: a thread samples it every 2 ms.
+class RssAnonPeak {
+public:
+    RssAnonPeak()
+        : sampler_([this](std::stop_token stop) {
+              while (!stop.stop_requested()) {
+                  peak_ = std::max(peak_.load(), RssAnonBytes());
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          })
+    {
+    }
+    qint64 bytes() const { return std::max(peak_.load(), RssAnonBytes()); }
+
+private:
+    std::atomic<qint64> peak_{0};
+    std::jthread sampler_;
+};
 
 [[noreturn]] void Fail(const char *what)
 {
@@ -150,6 +187,7 @@ void Report(const char *name, Figure figure, const char *detail = "")
 int main(int argc, char *argv[])
 {
     const double mainNs = NowNs();
+    const RssAnonPeak anonPeak;
     const char *startEnv = std::getenv("FWLOG_BENCH_START_NS");
     const double processStartNs = startEnv ? std::atof(startEnv) : mainNs;
 
@@ -223,5 +261,7 @@ int main(int argc, char *argv[])
     const qint64 peak = PeakRssBytes();
     std::printf("%-28s %8.1f MB  (%.3f x the log's %.1f MB; %.1f MB after start)\n", "peak memory (RSS)", peak / 1e6,
                 double(peak) / double(fileSize), fileSize / 1e6, rssAfterStart / 1e6);
+    std::printf("%-28s %8.1f MB  (%.3f x the log's %.1f MB)\n", "peak own memory (RssAnon)", anonPeak.bytes() / 1e6,
+                double(anonPeak.bytes()) / double(fileSize), fileSize / 1e6);
     return 0;
 }

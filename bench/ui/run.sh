@@ -42,6 +42,9 @@ for line in open(sys.argv[1]):
     m = re.match(r"peak memory \(RSS\)\s+([\d.]+) MB\s+\(([\d.]+) x", line)
     if m:
         figures.setdefault("peak memory", ([], []))[0].append(float(m.group(2)))
+    m = re.match(r"peak own memory \(RssAnon\)\s+([\d.]+) MB\s+\(([\d.]+) x", line)
+    if m:
+        figures.setdefault("peak own memory", ([], []))[0].append(float(m.group(2)))
 print("| Step | Wall (s) | Processor (s) |")
 print("|---|---|---|")
 for name in order:
@@ -49,4 +52,6 @@ for name in order:
     print(f"| {name} | {statistics.median(wall):.3f} | {statistics.median(cpu):.3f} |")
 if "peak memory" in figures:
     print(f"| peak memory, times the log's size | {statistics.median(figures['peak memory'][0]):.3f} | |")
+if "peak own memory" in figures:
+    print(f"| peak own memory (RssAnon), times the log's size | {statistics.median(figures['peak own memory'][0]):.3f} | |")
 PY
