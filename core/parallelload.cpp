@@ -81,6 +81,9 @@ LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArr
     // The last line if it may still grow, and whatever was appended meanwhile.
     sink.readingFrom(qint64(complete));
     const ReadStart rest{qint64(complete), parsed.endState, parsed.lineCount, parsed.counters};
-    result = ReadLog(path, buffer, keepText, sink, options.progress, rest);
+    LoadProgress progress; // the length stays the one taken at the start
+    if (options.progress)
+        progress = [&](qint64 position, qint64) { options.progress(position, mapped->size()); };
+    result = ReadLog(path, buffer, keepText, sink, progress, rest);
     return mapped->shrank() ? shrankWhileRead(path, result) : result;
 }

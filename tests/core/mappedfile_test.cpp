@@ -116,8 +116,8 @@ TEST(ParallelLoad, LinesAppendedWhileLoadingAreRead)
     options.blockBytes = 4096;
     bool appended = false;
     options.progress = [&](qint64, qint64 length) {
+        EXPECT_EQ(length, manyLines(500).size());
         if (!appended) {
-            EXPECT_EQ(length, manyLines(500).size());
             QFile file(path);
             appended = file.open(QIODevice::Append) && file.write(manyLines(3)) > 0;
         }

@@ -58,8 +58,8 @@ private slots:
         action(viewer);
         QCOMPARE(viewer.rowCount(), 0);
         QCOMPARE(viewer.recorder.messages.size(), 1);
-        QVERIFY2(viewer.recorder.texts().first().contains(QStringLiteral("became shorter")),
-                 qPrintable(viewer.recorder.texts().first()));
+        const QString detail = viewer.recorder.messages.first().detail;
+        QVERIFY2(detail.contains(QStringLiteral("became shorter")), qPrintable(detail));
         QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("0 records"));
     }
 
