@@ -150,6 +150,18 @@ std::string_view LogTable::lineBytes(RowId id) const
     return std::string_view(line, row.length);
 }
 
+void LogTable::prefetchRow(RowId id) const
+{
+    __builtin_prefetch(&(*rows_)[id]);
+}
+
+void LogTable::prefetchLine(RowId id) const
+{
+    const char *line = lineBytes(id).data();
+    __builtin_prefetch(line);
+    __builtin_prefetch(line + 64);
+}
+
 LineEncoding LogTable::encoding(RowId id) const
 {
     return LineEncoding((*rows_)[id].flags & StoredRow::EncodingMask);

@@ -71,6 +71,13 @@ public:
     bool isDeny(RowId id) const;
     // The raw bytes of a row's line and how they decode; for fast scans.
     std::string_view lineBytes(RowId id) const;
+    // Passes over rows in list order read lines all over the log: asking for
+    // the row, then its line, some rows ahead hides the memory's latency.
+    void prefetchRow(RowId id) const;
+    void prefetchLine(RowId id) const;
+    // Row ids `Ahead` positions after p, for the prefetches: row first, line later.
+    static constexpr qsizetype RowAhead = 24;
+    static constexpr qsizetype LineAhead = 12;
     LineEncoding encoding(RowId id) const;
 
     // --- Loading: an empty table takes the mapping of the log, whose lines
@@ -126,7 +133,12 @@ template <class Keep> void LogTable::keepRows(Keep keep)
 {
     materializeOrder();
     size_t kept = 0;
-    for (RowId id : order_) {
+    for (size_t i = 0; i < order_.size(); ++i) {
+        if (i + RowAhead < order_.size())
+            prefetchRow(order_[i + RowAhead]);
+        if (i + LineAhead < order_.size())
+            prefetchLine(order_[i + LineAhead]);
+        const RowId id = order_[i];
         if (keep(id))
             order_[kept++] = id;
         else

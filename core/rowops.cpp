@@ -19,6 +19,15 @@ CellBytes cellBytes(const LogTable &table, RowId id, int column)
     return {table.cellBytes(id, column), table.encoding(id)};
 }
 
+// Starts fetching the rows some places after p, in list order.
+void prefetchAhead(const LogTable &table, qsizetype p)
+{
+    if (p + LogTable::RowAhead < table.rowCount())
+        table.prefetchRow(table.idAt(p + LogTable::RowAhead));
+    if (p + LogTable::LineAhead < table.rowCount())
+        table.prefetchLine(table.idAt(p + LogTable::LineAhead));
+}
+
 // Per-row keys indexed by RowId, computed in one pass over the present rows.
 template <class Key, class KeyOf> std::vector<Key> keysById(const LogTable &table, KeyOf keyOf)
 {
@@ -27,6 +36,7 @@ template <class Key, class KeyOf> std::vector<Key> keysById(const LogTable &tabl
         highest = std::max(highest, table.idAt(p));
     std::vector<Key> keys(table.rowCount() ? size_t(highest) + 1 : 0);
     for (qsizetype p = 0; p < table.rowCount(); ++p) {
+        prefetchAhead(table, p);
         const RowId id = table.idAt(p);
         keys[id] = keyOf(id);
     }
@@ -125,6 +135,10 @@ void numberGroups(const LogTable &table, int column, std::vector<TextSortEntry> 
         // Until the run's texts are numbered, each key holds its text's place in the map.
         textsOfRun.clear();
         for (size_t i = begin; i < end; ++i) {
+            if (i + LogTable::RowAhead < end)
+                table.prefetchRow(table.idAt(entries[i + LogTable::RowAhead].position));
+            if (i + LogTable::LineAhead < end)
+                table.prefetchLine(table.idAt(entries[i + LogTable::LineAhead].position));
             foldInto(cellBytes(table, table.idAt(entries[i].position), column), folded);
             entries[i].key = quintptr(&*textsOfRun.try_emplace(folded, 0).first);
         }
@@ -153,6 +167,7 @@ std::optional<qsizetype> FindRow(const LogTable &table, int column, const QStrin
 {
     const TextMatcher matcher(text);
     for (qsizetype p = std::max<qsizetype>(from, 0); p < table.rowCount(); ++p) {
+        prefetchAhead(table, p);
         const CellBytes cell = cellBytes(table, table.idAt(p), column);
         if (matcher.matches(cell.bytes, cell.encoding))
             return p;
@@ -187,6 +202,7 @@ void SortRowsByText(LogTable &table, int column, bool descending)
     std::vector<TextSortEntry> entries(size_t(table.rowCount()));
     std::string folded;
     for (size_t p = 0; p < entries.size(); ++p) {
+        prefetchAhead(table, qsizetype(p));
         foldInto(cellBytes(table, table.idAt(qsizetype(p)), column), folded);
         entries[p] = {prefixKey(folded), quint32(p)};
     }
