@@ -194,11 +194,9 @@ void Form1::StartPortList(const QLineEdit *portBox)
     if (!table_.resolve(CurrentRow) || !Config.PortListEnabled)
         return;
     const QStringList arguments = {TrimSpaces(portBox->text()), TrimSpaces(TxtProto->text())};
-    // A relative path names a file in the working directory, as the other paths of config.ini do.
-    QString program = Config.PortListPath;
-    const QFileInfo file(program);
-    if (file.isRelative() && file.exists())
-        program = file.absoluteFilePath();
+    // A relative path, a bare name too, names a file in the working directory,
+    // as the other paths of config.ini do: never a program found in PATH.
+    const QString program = QFileInfo(Config.PortListPath).absoluteFilePath();
     if (!QProcess::startDetached(program, arguments)) {
         ShowMessage(QString::fromLatin1(Msg::PortListNotStarted).arg(Config.PortListPath),
                     QString::fromLatin1(AppTitle), StyleExclamation);

@@ -274,6 +274,8 @@ private slots:
         QTest::addColumn<int>("messages");
         QTest::newRow("missing program: a message naming it") << "/nonexistent/portlist" << 1;
         QTest::newRow("switched off: nothing at all") << "  #/nonexistent/portlist" << 0;
+        // "sh" is in PATH but not in the working directory: it must not run.
+        QTest::newRow("bare name not in the working directory: a message") << "sh" << 1;
     }
 
     void portListProgramThatCannotStart()
@@ -287,7 +289,7 @@ private slots:
         QCOMPARE(viewer.recorder.messages.size(), messages);
         if (messages > 0) {
             const Message &message = viewer.recorder.messages[0];
-            QVERIFY(message.text.contains(QStringLiteral("/nonexistent/portlist")));
+            QVERIFY(message.text.contains(portList));
             QCOMPARE(message.title, QString::fromLatin1(AppTitle));
             QCOMPARE(message.style, int(StyleExclamation));
         }
