@@ -181,7 +181,7 @@ void readLines(QFile &file, qint64 length, QByteArray &buffer, bool keepText, Li
     qint64 position = 0;
     bool atEnd = false;
     bool markChecked = false; // a UTF-8 byte-order mark at the start is skipped
-    while (!atEnd) {
+    while (!atEnd && sink.wantsMore()) {
         const qsizetype oldSize = buffer.size();
         buffer.resize(oldSize + blockSize);
         const qint64 got = file.read(buffer.data() + oldSize, blockSize);
@@ -190,7 +190,7 @@ void readLines(QFile &file, qint64 length, QByteArray &buffer, bool keepText, Li
             fileError(result, LoadError::Kind::FileUnreadable, file.errorString());
             return;
         }
-        atEnd = got == 0 || !sink.wantsMore();
+        atEnd = got == 0;
         position += got;
         if (progress)
             progress(position, length);

@@ -51,8 +51,9 @@ public:
     virtual ~LogLineSink() = default;
     virtual void addLine(std::string_view line, qint64 lineOffset, LineEncoding encoding,
                          int protocolWidthBefore, const ParsedLine &parsed) = 0;
-    // Asked once per block read: false ends the read early, as at the end of
-    // the file (an export whose output has failed).
+    // Asked before each block is read: false ends the read there, without
+    // cutting a last line that may be incomplete (an export whose output has
+    // failed). The result then tells of the lines read so far.
     virtual bool wantsMore() const { return true; }
 };
 
