@@ -232,6 +232,22 @@ private slots:
         tools->close();
     }
 
+    // An ICMP row's From cell starts with a space; the Tools window gets the
+    // address without it, while the zoom field shows the cell as cut.
+    void toolsGetTheAddressWithoutSpaces()
+    {
+        LoadedViewer viewer;
+        QVERIFY(viewer.start({LogLine({.protocol = QStringLiteral("ICMP Echo"), .from = QStringLiteral("127.0.0.1"),
+                                       .portFrom = QString(), .portTo = QString()})}));
+        viewer.click("ButZoom");
+        QCOMPARE(viewer.text("TxtFrom"), QStringLiteral(" 127.0.0.1"));
+        viewer.click("ComlookupFrom");
+        Tools *tools = OpenTools();
+        QVERIFY(tools);
+        QCOMPARE(tools->findChild<QLabel *>(QStringLiteral("LabIP"))->text(), QStringLiteral("127.0.0.1"));
+        tools->close();
+    }
+
     // The program gets the port and the protocol as two whole arguments, never
     // through a shell (its path has a space).
     void portListProgramGetsTwoArguments_data()
