@@ -220,18 +220,27 @@ StoredRow makeStoredRow(qint64 offset, qsizetype length, LineEncoding encoding, 
 void LogTable::appendRow(qint64 lineOffset, qsizetype lineLength, LineEncoding encoding, int protocolWidthBefore,
                          const ParsedLine &parsed)
 {
+    appendStoredRow(makeStoredRow(textBase_ + lineOffset, lineLength, encoding, protocolWidthBefore, parsed.isDeny));
+}
+
+// Both containers grow or neither does, also when memory runs out.
+void LogTable::appendStoredRow(const StoredRow &row)
+{
     if (!identityOrder_)
         order_.push_back(RowId(rows_->size()));
-    rows_->push_back(makeStoredRow(textBase_ + lineOffset, lineLength, encoding, protocolWidthBefore, parsed.isDeny));
+    try {
+        rows_->push_back(row);
+    } catch (...) {
+        if (!identityOrder_)
+            order_.pop_back();
+        throw;
+    }
 }
 
 void LogTable::appendRows(std::span<const LineRow> rows)
 {
-    for (const LineRow &row : rows) {
-        if (!identityOrder_)
-            order_.push_back(RowId(rows_->size()));
-        rows_->push_back(makeStoredRow(row.offset, row.length, row.encoding, row.protocolWidthBefore, row.isDeny));
-    }
+    for (const LineRow &row : rows)
+        appendStoredRow(makeStoredRow(row.offset, row.length, row.encoding, row.protocolWidthBefore, row.isDeny));
 }
 
 void LogTable::adoptMapping(std::shared_ptr<const MappedFile> mapped)

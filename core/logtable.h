@@ -40,6 +40,7 @@ private:
 // as row p + 1).
 class MappedFile;
 struct LineRow;
+struct StoredRow;
 
 class LogTable {
 public:
@@ -112,6 +113,7 @@ private:
     class RowStore;
 
     qsizetype storedRowCount() const;
+    void appendStoredRow(const StoredRow &row);
     // Cuts a row's line again, up to cell lastColumn; the ranges index lineBytes(id).
     ParsedLine parse(RowId id, int lastColumn = ColOwner) const;
     void materializeOrder();

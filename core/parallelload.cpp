@@ -2,6 +2,7 @@
 
 #include "lineends.h"
 #include "mappedfile.h"
+#include "nativepath.h"
 
 #include <QFile>
 
@@ -14,7 +15,7 @@ namespace {
 // The file's present bytes, mapped; nothing for what cannot be mapped.
 std::shared_ptr<MappedFile> mapRegularFile(const QString &path)
 {
-    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(NativeFromPath(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return {};
     struct stat status{};
@@ -46,7 +47,7 @@ LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArr
     const size_t complete = CompleteLinesEnd(text);
     if (complete <= first) {
         sink.readingFrom(0);
-        return ReadLog(path, buffer, keepText, sink, options.progress);
+        return ReadLog(path, buffer, keepText, sink, options.progress, options.maxLineLength);
     }
 
     sink.useMapping(mapped);
@@ -54,6 +55,7 @@ LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArr
     parseOptions.threads = options.threads;
     parseOptions.blockBytes = options.blockBytes;
     parseOptions.collectRows = sink.wantsRows();
+    parseOptions.maxLineLength = size_t(options.maxLineLength);
     parseOptions.cancel = options.cancel;
     const ParallelParseResult parsed = ParseLinesInParallel(
         text.substr(first, complete - first), qint64(first), LineParseState{}, parseOptions,
@@ -69,6 +71,12 @@ LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArr
     result.counters = parsed.counters;
     if (mapped->shrank())
         return shrankWhileRead(path, result);
+    if (parsed.lineTooLong) {
+        result.error.kind = LoadError::Kind::LineTooLong;
+        result.error.lineNumber = parsed.lineCount + 1;
+        result.error.lineLimit = options.maxLineLength;
+        return result;
+    }
     if (parsed.failure != ParseFailure::None) {
         result.error.kind = LoadError::Kind::BadLine;
         result.error.lineNumber = parsed.lineCount + 1;
@@ -84,6 +92,6 @@ LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArr
     LoadProgress progress; // the length stays the one taken at the start
     if (options.progress)
         progress = [&](qint64 position, qint64) { options.progress(position, mapped->size()); };
-    result = ReadLog(path, buffer, keepText, sink, progress, rest);
+    result = ReadLog(path, buffer, keepText, sink, progress, options.maxLineLength, rest);
     return mapped->shrank() ? shrankWhileRead(path, result) : result;
 }

@@ -26,6 +26,7 @@ public:
 struct ParallelLoadOptions {
     int threads = 0;       // 0: one per processor
     size_t blockBytes = 0; // 0: chosen from the size
+    qint64 maxLineLength = MaxLineLength;
     const std::atomic<bool> *cancel = nullptr;
     LoadProgress progress; // after each block, and while reading the rest
 };

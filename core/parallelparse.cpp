@@ -47,7 +47,7 @@ struct CutLine {
 // last line handed over.
 template <class OnLine>
 size_t cutLines(std::string_view text, size_t from, size_t end, LineParseState &state, qint64 maxLines,
-                OnLine onLine)
+                OnLine onLine, size_t maxLineLength = size_t(-1), bool *tooLong = nullptr)
 {
     ParsedLine parsed;
     for (qint64 n = 0; from < end && n < maxLines; ++n) {
@@ -56,6 +56,10 @@ size_t cutLines(std::string_view text, size_t from, size_t end, LineParseState &
         for (size_t ahead = PrefetchDistance; ahead < PrefetchDistance + 192; ahead += 64)
             __builtin_prefetch(text.data() + std::min(from + ahead, text.size() - 1));
         const LineSplit split = SplitLine(text.substr(from, end - from), false);
+        if (split.length > maxLineLength) {
+            *tooLong = true; // whatever the state: the line is never parsed
+            break;
+        }
         const std::string_view line = text.substr(from, split.length);
         const LineEncoding encoding = split.ascii ? LineEncoding::Ascii : DetectEncoding(line);
         const int widthBefore = state.ProtocolWidth;
@@ -107,6 +111,7 @@ struct Block {
 
     qint64 lines = 0; // lines that parsed
     ParseFailure failure = ParseFailure::None;
+    bool tooLong = false; // the line after the last one parsed is longer than allowed
     RequestCounters counters;
     std::vector<LineRow> rows;
     LineParseState endState;
@@ -119,7 +124,7 @@ struct Block {
     bool widthSet = false;
     bool done = false;
 
-    void parse(std::string_view text, qint64 baseOffset, bool collectRows)
+    void parse(std::string_view text, qint64 baseOffset, bool collectRows, size_t maxLineLength)
     {
         LineParseState state = assumed;
         qint64 index = 0;
@@ -139,7 +144,9 @@ struct Block {
             counters.add(line.parsed->type, line.parsed->protocol);
             if (collectRows)
                 rows.push_back(makeRow(line, baseOffset));
-        });
+        }, maxLineLength, &tooLong);
+        if (tooLong)
+            ++index; // the long line ends what the guess can reach, like a failing one
         endState = state;
         denySet = denyHorizon != AllLines;
         widthSet = widthHorizon != AllLines;
@@ -149,7 +156,8 @@ struct Block {
     }
 
     // Brings the block to what the sequential parse gives from `real`.
-    void correct(std::string_view text, qint64 baseOffset, LineParseState real, bool collectRows)
+    void correct(std::string_view text, qint64 baseOffset, LineParseState real, bool collectRows,
+                 size_t maxLineLength)
     {
         qint64 recut = 0;
         if (real.IsDeny != assumed.IsDeny)
@@ -163,8 +171,8 @@ struct Block {
             endState.ProtocolWidth = real.ProtocolWidth;
         if (recut == 0)
             return;
-        if (failure != ParseFailure::None && lines < recut) {
-            reparseWhole(text, baseOffset, real, collectRows);
+        if ((failure != ParseFailure::None || tooLong) && lines < recut) {
+            reparseWhole(text, baseOffset, real, collectRows, maxLineLength);
             return;
         }
         // The first `recut` lines all parsed from the guess; the type and the
@@ -176,6 +184,7 @@ struct Block {
         cutLines(text, begin, end, state, recut, [&](const CutLine &line) {
             if (line.failure != ParseFailure::None) {
                 failure = line.failure;
+                tooLong = false;
                 lines = index;
                 counters = before;
                 rows.resize(collectRows ? size_t(index) : 0);
@@ -188,15 +197,17 @@ struct Block {
         });
     }
 
-    void reparseWhole(std::string_view text, qint64 baseOffset, LineParseState real, bool collectRows)
+    void reparseWhole(std::string_view text, qint64 baseOffset, LineParseState real, bool collectRows,
+                      size_t maxLineLength)
     {
         assumed = real;
         lines = 0;
         failure = ParseFailure::None;
+        tooLong = false;
         counters = {};
         rows.clear();
         denyHorizon = widthHorizon = AllLines;
-        parse(text, baseOffset, collectRows);
+        parse(text, baseOffset, collectRows, maxLineLength);
     }
 };
 
@@ -254,7 +265,7 @@ ParallelParseResult ParseLinesInParallel(std::string_view text, qint64 baseOffse
             Block &block = blocks[i];
             if (i < stopBlock.load() && !cancelled()) {
                 block.assumed = i == 0 ? start : guessStartState(text, block.begin);
-                block.parse(text, baseOffset, options.collectRows);
+                block.parse(text, baseOffset, options.collectRows, options.maxLineLength);
             }
             const std::lock_guard lock(mutex);
             block.done = true;
@@ -274,7 +285,7 @@ ParallelParseResult ParseLinesInParallel(std::string_view text, qint64 baseOffse
         Block &block = blocks[i];
         if (workers.empty()) {
             block.assumed = i == 0 ? start : result.endState; // one thread: the real state is known
-            block.parse(text, baseOffset, options.collectRows);
+            block.parse(text, baseOffset, options.collectRows, options.maxLineLength);
         } else {
             std::unique_lock lock(mutex);
             blockDone.wait(lock, [&] { return block.done; });
@@ -283,7 +294,7 @@ ParallelParseResult ParseLinesInParallel(std::string_view text, qint64 baseOffse
             result.stopped = true;
             break;
         }
-        block.correct(text, baseOffset, result.endState, options.collectRows);
+        block.correct(text, baseOffset, result.endState, options.collectRows, options.maxLineLength);
 
         ParsedBlock parsed{result.lineCount, block.lines, block.counters, std::move(block.rows),
                            baseOffset + qint64(block.end)};
@@ -291,12 +302,13 @@ ParallelParseResult ParseLinesInParallel(std::string_view text, qint64 baseOffse
         result.lineCount += block.lines;
         result.counters.add(block.counters);
         result.failure = block.failure;
+        result.lineTooLong = block.tooLong;
         result.endState = block.endState;
         if (receive && parsed.lineCount > 0 && !receive(std::move(parsed))) {
             result.stopped = true;
             break;
         }
-        if (block.failure != ParseFailure::None)
+        if (block.failure != ParseFailure::None || block.tooLong)
             break;
     }
     stopBlock = 0;

@@ -33,6 +33,7 @@ struct ParallelParseOptions {
     int threads = 0;        // 0: one per processor
     size_t blockBytes = 0;  // 0: chosen from the text's size; blocks end at line ends
     bool collectRows = false;
+    size_t maxLineLength = size_t(-1); // a longer line stops the parse (lineTooLong)
     const std::atomic<bool> *cancel = nullptr; // checked between blocks
 };
 
@@ -40,6 +41,7 @@ struct ParallelParseResult {
     qint64 lineCount = 0; // lines that parsed, before the failing one if any
     RequestCounters counters;
     ParseFailure failure = ParseFailure::None; // of line lineCount + 1
+    bool lineTooLong = false;                  // line lineCount + 1 is longer than allowed
     LineParseState endState;                   // after the last line that parsed
     bool stopped = false;                      // cancelled, or the receiver asked to stop
 };

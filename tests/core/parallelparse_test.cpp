@@ -224,6 +224,37 @@ TEST_P(ParallelParse, LoadingTheMappedFileEqualsTheSequentialLoad)
 INSTANTIATE_TEST_SUITE_P(Logs, ParallelParse, testing::ValuesIn(Cases()),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A line over the limit fails the load at that line, before it is parsed,
+// as the sequential load does; the rows before it stay.
+TEST(ParallelParse, ALineOverTheLimitStopsTheLoadWhereTheSequentialLoadStops)
+{
+    TestFiles files;
+    const QString path = files.write(QStringLiteral("fw.log"),
+                                     joined({line('1', "ICMP Echo"), line('3', "GRE"), line('2') + QByteArray(1000, 'x'),
+                                             line('1')}, "\r\n"));
+    constexpr qint64 limit = 300;
+    RecordingSink reference;
+    QByteArray text;
+    const LoadResult expected = ReadLog(path, text, true, reference, {}, limit);
+    ASSERT_EQ(expected.error.kind, LoadError::Kind::LineTooLong);
+    for (int threads : {1, 2}) {
+        for (size_t blockBytes : {size_t(1), size_t(50), size_t(0)}) {
+            RecordingSink sink;
+            QByteArray buffer;
+            ParallelLoadOptions options;
+            options.threads = threads;
+            options.blockBytes = blockBytes;
+            options.maxLineLength = limit;
+            const LoadResult result = LoadLogParallel(path, sink, buffer, true, options);
+            EXPECT_EQ(result.error.kind, LoadError::Kind::LineTooLong);
+            EXPECT_EQ(result.error.lineNumber, 3);
+            EXPECT_EQ(result.error.lineLimit, limit);
+            EXPECT_EQ(result.counters, expected.counters);
+            EXPECT_EQ(sink.rows, reference.rows) << threads << " threads, block " << blockBytes;
+        }
+    }
+}
+
 TEST(ParallelParse, CompleteLinesEndLeavesAFinalCrAndAPartialLine)
 {
     const struct {
