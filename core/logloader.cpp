@@ -8,6 +8,9 @@
 #include <QFile>
 
 #include <cerrno>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstring>
 #include <fcntl.h>
 #include <new>
@@ -271,7 +274,11 @@ LoadResult LoadLogInto(LogTable &table, const QString &path, const LoadProgress 
         return ReadLog(path, table.text(), true, sink, progress);
     ParallelLoadOptions options;
     options.progress = progress;
-    return LoadLogParallel(path, sink, table.text(), true, options);
+    const LoadResult result = LoadLogParallel(path, sink, table.text(), true, options);
+#ifdef __GLIBC__
+    malloc_trim(0); // the blocks' rows were freed into the parsing threads' own heaps
+#endif
+    return result;
 }
 
 QString LoadError::describe() const
