@@ -15,10 +15,15 @@ namespace {
 // The file's present bytes, mapped; nothing for what cannot be mapped.
 std::shared_ptr<MappedFile> mapRegularFile(const QString &path)
 {
-    const int fd = open(NativeFromPath(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is opened here: opening a FIFO would wait for a
+    // writer, which the read that follows must meet instead.
+    struct stat status{};
+    const QByteArray native = NativeFromPath(path);
+    if (stat(native.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return {};
+    const int fd = open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return {};
-    struct stat status{};
     std::shared_ptr<MappedFile> mapped;
     if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
         mapped = MappedFile::map(fd, status.st_size);
