@@ -12,6 +12,7 @@
 
 class FilterForm;
 class FormStats;
+class HostNameFill;
 class LogTableModel;
 class QAction;
 class QComboBox;
@@ -180,6 +181,7 @@ private:
     QPointer<FilterForm> filterForm_;
     QPointer<FormStats> formStats_;
     QPointer<Tools> tools_;
+    QPointer<HostNameFill> hostNameFill_; // the zoom panel's lookups under way
 
     // Menus.
     QAction *File = nullptr;
