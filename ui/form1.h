@@ -3,6 +3,7 @@
 #include "apilistview.h"
 #include "config.h"
 #include "counters.h"
+#include "hostnames.h"
 #include "logtable.h"
 
 #include <QMainWindow>
@@ -27,6 +28,7 @@ class QRadioButton;
 class QTabBar;
 class QToolButton;
 class QTableView;
+class ResolveAll;
 class Tools;
 class ZoomField;
 
@@ -152,6 +154,10 @@ private:
     void TxtPortTo_DblClick();
     void StartPortList(const QLineEdit *portBox);
 
+    // Names of all addresses (form1_resolve.cpp).
+    void ResAddressSubMenu_Click();
+    void ShowHostNameColumns();
+
     // Navigation and search (form1_search.cpp).
     void ButListBegin_Click();
     void ButListBack_Click();
@@ -182,6 +188,8 @@ private:
     QPointer<FormStats> formStats_;
     QPointer<Tools> tools_;
     QPointer<HostNameFill> hostNameFill_; // the zoom panel's lookups under way
+    HostNames hostNames_;                  // what "Resolve all host address" found
+    QPointer<ResolveAll> resolveAll_;
 
     // Menus.
     QAction *File = nullptr;

@@ -79,6 +79,10 @@ void Form1::ListView1_ColumnClick(int column)
 {
     const QString headerText = model_->headerData(column, Qt::Horizontal).toString();
     const SortRequest sort = ListSort.ColumnClick(headerText, column);
+    if (IsHostNameColumn(sort.column)) {
+        model_->rearrange([&] { SortRowsByHostName(table_, hostNames_, sort.column, sort.ascending); });
+        return;
+    }
     if (sort.kind == SortRequest::Kind::Numeric) {
         SortedColumn = sort.column;
         model_->rearrange([&] { SortRowsByNumber(table_, SortedColumn, sort.ascending); });
@@ -92,10 +96,15 @@ void Form1::ListView1_ColumnClick(int column)
 
 void Form1::Filter(int Column, const QString &FilterTxt)
 {
-    if (Column >= ColumnCount)
+    if (Column >= ListColumnCount)
         return; // no such column: nothing to test
     const QString text = TrimSpaces(FilterTxt);
-    model_->rearrange([&] { KeepRowsContaining(table_, Column, text); });
+    model_->rearrange([&] {
+        if (IsHostNameColumn(Column))
+            KeepRowsWithHostName(table_, hostNames_, Column, text);
+        else
+            KeepRowsContaining(table_, Column, text);
+    });
     ListView1->viewport()->update();
     ShowLogView();
     ShowRecordCount();

@@ -1,0 +1,105 @@
+#include "resolveall.h"
+
+#include "lookupservice.h"
+
+#include <QProgressDialog>
+#include <QSet>
+
+namespace {
+constexpr int RefreshMs = 250;
+} // namespace
+
+ResolveAll::ResolveAll(const QStringList &addresses, HostNames &names, QWidget *window)
+    : QObject(window), addresses_(addresses), names_(names), requests_(new QObject(this))
+{
+    progress_ = new QProgressDialog(QStringLiteral("Resolving host addresses..."), QStringLiteral("Cancel"), 0,
+                                    Total(), window);
+    progress_->setObjectName(QStringLiteral("ResolveAllProgress"));
+    progress_->setWindowTitle(QStringLiteral("Resolve all host address"));
+    progress_->setWindowModality(Qt::NonModal); // the list stays usable meanwhile
+    progress_->setMinimumDuration(0);
+    progress_->setAutoClose(false);
+    progress_->setAutoReset(false);
+    connect(progress_, &QProgressDialog::canceled, this, &ResolveAll::Cancel);
+    refresh_.setSingleShot(true);
+    refresh_.setInterval(RefreshMs);
+    connect(&refresh_, &QTimer::timeout, this, &ResolveAll::namesChanged);
+}
+
+ResolveAll::~ResolveAll()
+{
+    delete progress_;
+}
+
+void ResolveAll::Start()
+{
+    progress_->setValue(0);
+    progress_->show();
+    LookupService &service = LookupService::Instance();
+    const QPointer<ResolveAll> self(this);
+    for (const QString &address : std::as_const(addresses_)) {
+        const std::optional<HostAddress> value = ParseHostAddress(address);
+        if (!value) {
+            Answered(address, std::nullopt);
+            continue;
+        }
+        service.Lookup(
+            *value, requests_, [this, address](const LookupAnswer &answer) { Answered(address, answer.name); },
+            LookupService::Priority::Bulk);
+        if (!self || finished_)
+            return;
+    }
+    if (addresses_.isEmpty())
+        Finish(false);
+}
+
+void ResolveAll::Cancel()
+{
+    if (!finished_)
+        Finish(true);
+}
+
+void ResolveAll::Answered(const QString &address, const std::optional<QString> &name)
+{
+    if (finished_)
+        return;
+    if (name) {
+        names_.Set(address, *name);
+        if (!refresh_.isActive())
+            refresh_.start();
+    }
+    ++done_;
+    if (progress_)
+        progress_->setValue(done_);
+    if (done_ == Total())
+        Finish(false);
+}
+
+void ResolveAll::Finish(bool cancelled)
+{
+    finished_ = true;
+    delete requests_; // the lookups not yet sent are never sent
+    requests_ = nullptr;
+    refresh_.stop();
+    if (progress_)
+        progress_->hide();
+    emit namesChanged();
+    emit finished(cancelled);
+}
+
+QStringList DistinctAddresses(const LogTable &table)
+{
+    QSet<QString> seen;
+    QStringList addresses;
+    for (qsizetype p = 0; p < table.rowCount(); ++p) {
+        const RowId id = table.idAt(p);
+        for (int column : {ColFrom, ColTo}) {
+            QString cell = table.cell(id, column);
+            if (!seen.contains(cell)) {
+                seen.insert(cell);
+                addresses.append(std::move(cell));
+            }
+        }
+    }
+    return addresses;
+}
