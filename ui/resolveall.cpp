@@ -21,9 +21,10 @@ ResolveAll::ResolveAll(const QStringList &addresses, HostNames &names, QWidget *
     progress_->setAutoClose(false);
     progress_->setAutoReset(false);
     connect(progress_, &QProgressDialog::canceled, this, &ResolveAll::Cancel);
-    refresh_.setSingleShot(true);
+    // The list and the progress are brought up to date a few times a second, never from
+    // inside an answer (the progress window would handle events there).
     refresh_.setInterval(RefreshMs);
-    connect(&refresh_, &QTimer::timeout, this, &ResolveAll::namesChanged);
+    connect(&refresh_, &QTimer::timeout, this, &ResolveAll::Refresh);
 }
 
 ResolveAll::~ResolveAll()
@@ -35,6 +36,7 @@ void ResolveAll::Start()
 {
     progress_->setValue(0);
     progress_->show();
+    refresh_.start();
     LookupService &service = LookupService::Instance();
     const QPointer<ResolveAll> self(this);
     for (const QString &address : std::as_const(addresses_)) {
@@ -50,7 +52,7 @@ void ResolveAll::Start()
             return;
     }
     if (addresses_.isEmpty())
-        Finish(false);
+        QTimer::singleShot(0, this, [this] { Finish(false); });
 }
 
 void ResolveAll::Cancel()
@@ -65,18 +67,25 @@ void ResolveAll::Answered(const QString &address, const std::optional<QString> &
         return;
     if (name) {
         names_.Set(address, *name);
-        if (!refresh_.isActive())
-            refresh_.start();
+        newNames_ = true;
     }
     ++done_;
+    if (done_ == Total())
+        QTimer::singleShot(0, this, [this] { Finish(false); });
+}
+
+void ResolveAll::Refresh()
+{
     if (progress_)
         progress_->setValue(done_);
-    if (done_ == Total())
-        Finish(false);
+    if (std::exchange(newNames_, false))
+        emit namesChanged();
 }
 
 void ResolveAll::Finish(bool cancelled)
 {
+    if (finished_)
+        return;
     finished_ = true;
     delete requests_; // the lookups not yet sent are never sent
     requests_ = nullptr;

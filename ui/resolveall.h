@@ -34,6 +34,7 @@ signals:
 
 private:
     void Answered(const QString &address, const std::optional<QString> &name);
+    void Refresh();
     void Finish(bool cancelled);
 
     QStringList addresses_;
@@ -43,6 +44,7 @@ private:
     QTimer refresh_;
     int done_ = 0;
     bool finished_ = false;
+    bool newNames_ = false;
 };
 
 // The distinct texts of the From and To cells of every row.

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTableView>
 
 namespace {
@@ -94,7 +95,9 @@ private slots:
         viewer.trigger("ResAddressSubMenu");
         auto *progress = viewer.form->findChild<QProgressDialog *>(QStringLiteral("ResolveAllProgress"));
         QVERIFY(progress);
-        progress->cancel(); // before any answer was taken
+        auto *cancel = progress->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton); // before any answer was taken
         QTRY_VERIFY(!viewer.form->findChild<QProgressDialog *>(QStringLiteral("ResolveAllProgress")));
         QTest::qWait(100);
         QCOMPARE(viewer.columnTexts(ColToName), QStringList({QString(), QString(), QString()}));

@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(model->index(2, ColType).data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
         QVERIFY(!model->index(1, ColRule).data(Qt::ForegroundRole).isValid());
         QVERIFY(!model->index(4, 0).isValid());
-        QVERIFY(!model->index(0, ColumnCount).isValid());
+        QVERIFY(!model->index(0, ListColumnCount).isValid());
     }
 
     void persistentIndexesFollowTheirRows()
