@@ -154,7 +154,8 @@ void LookupService::StartQueued()
 
 void LookupService::StartTimer(const QString &key, quint64 id)
 {
-    QTimer::singleShot(timeout_, this, [this, key, id] { TimedOut(key, id); });
+    // A precise timer: a coarse one may fire up to 5 % early.
+    QTimer::singleShot(timeout_, Qt::PreciseTimer, this, [this, key, id] { TimedOut(key, id); });
 }
 
 void LookupService::TimedOut(const QString &key, quint64 id)

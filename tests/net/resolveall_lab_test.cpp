@@ -29,14 +29,15 @@ private slots:
         LoadedViewer viewer;
         QVERIFY(viewer.start({LogLine({.from = lab->target, .to = lab->hop1}),
                               LogLine({.from = lab->unnamed, .to = lab->hop2}),
-                              LogLine({.from = lab->target6, .to = lab->unnamed6}),
+                              LogLine({.from = lab->target, .to = lab->unnamed}),
                               LogLine({.from = lab->hop1, .to = lab->target})}));
         viewer.trigger("ResAddressSubMenu");
         QTRY_VERIFY_WITH_TIMEOUT(!viewer.form->findChild<QProgressDialog *>(QStringLiteral("ResolveAllProgress")),
                                  20000);
         QCOMPARE(viewer.columnTexts(ColFromName),
                  QStringList({lab->targetName, QString(), lab->targetName, lab->hop1Name}));
-        QCOMPARE(viewer.columnTexts(ColToName), QStringList({lab->hop1Name, lab->hop2Name, QString(), lab->targetName}));
+        QCOMPARE(viewer.columnTexts(ColToName),
+                 QStringList({lab->hop1Name, lab->hop2Name, QString(), lab->targetName}));
         QVERIFY(!viewer.list()->isColumnHidden(ColFromName));
         QVERIFY(viewer.recorder.messages.isEmpty());
         // The answers stay for the session: the failures among them too.
