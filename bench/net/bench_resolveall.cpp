@@ -80,15 +80,19 @@ int main(int argc, char **argv)
         return 2;
 
     QElapsedTimer clock;
-    qint64 lastTick = 0, longestGap = 0;
+    qint64 lastTick = 0, longestGap = 0, longestLaterGap = 0, ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+        const qint64 gap = clock.elapsed() - lastTick;
+        longestGap = std::max(longestGap, gap);
+        if (++ticks > 1) // after the first tick: once the run has been started
+            longestLaterGap = std::max(longestLaterGap, gap);
         lastTick = clock.elapsed();
     });
     ticker.start(10);
     clock.start();
     form.findChild<QAction *>(QStringLiteral("ResAddressSubMenu"))->trigger();
+    const qint64 startTook = clock.elapsed(); // collecting the addresses and queueing their lookups
     const auto running = [&] { return form.findChild<QProgressDialog *>(QStringLiteral("ResolveAllProgress")); };
     while (running() && clock.elapsed() < 120000)
         app.processEvents(QEventLoop::WaitForMoreEvents, 50);
@@ -106,7 +110,9 @@ int main(int argc, char **argv)
         if (model->index(row, ColFromName).data().toString() == hosts[row].name)
             ++named;
     }
-    std::printf("addresses %lld, named %d, resolve all %.2f s, longest event-loop gap %lld ms\n",
-                static_cast<long long>(hosts.size()), named, double(took) / 1000.0, static_cast<long long>(longestGap));
+    std::printf("addresses %lld, named %d, resolve all %.2f s, start %lld ms, longest event-loop gap %lld ms "
+                "(%lld ms after the start)\n",
+                static_cast<long long>(hosts.size()), named, double(took) / 1000.0, static_cast<long long>(startTook),
+                static_cast<long long>(longestGap), static_cast<long long>(longestLaterGap));
     return named == hosts.size() ? 0 : 1;
 }
