@@ -50,9 +50,10 @@ void Form1::ShowInfos()
     LabGetDate->setText(row.Date);
     LabGetRule->setText(row.Rule);
     LabGetOwner->setText(row.Owner);
-    // With host names on, the addresses stay until their names arrive.
+    // With host names on, the addresses stay until their names arrive. The cell keeps its
+    // spaces (an ICMP source has a leading one); a lookup gets the bare address.
     if (OptName->isChecked())
-        hostNameFill_ = new HostNameFill({TxtFrom, row.From}, {TxtTo, row.To}, this);
+        hostNameFill_ = new HostNameFill({TxtFrom, TrimSpaces(row.From)}, {TxtTo, TrimSpaces(row.To)}, this);
 }
 
 // Without a current row the panel shows nothing; the action keeps its colour.
@@ -167,7 +168,8 @@ void Form1::ComlookupTo_Click()
     SendAddressToTools(ColTo);
 }
 
-// The tools window gets the address as stored, even while a host name is shown.
+// The tools window gets the address as stored, even while a host name is
+// shown, without the spaces around it.
 void Form1::SendAddressToTools(int column)
 {
     const std::optional<RowId> id = table_.resolve(CurrentRow);
@@ -178,7 +180,7 @@ void Form1::SendAddressToTools(int column)
     tools_->show();
     tools_->raise();
     tools_->activateWindow();
-    tools_->Init(table_.cell(*id, column));
+    tools_->Init(TrimSpaces(table_.cell(*id, column))); // the address without the cell's spaces
 }
 
 void Form1::TxtPortFrom_DblClick()
@@ -198,11 +200,9 @@ void Form1::StartPortList(const QLineEdit *portBox)
     if (!table_.resolve(CurrentRow) || !Config.PortListEnabled)
         return;
     const QStringList arguments = {TrimSpaces(portBox->text()), TrimSpaces(TxtProto->text())};
-    // A relative path names a file in the working directory, as the other paths of config.ini do.
-    QString program = Config.PortListPath;
-    const QFileInfo file(program);
-    if (file.isRelative() && file.exists())
-        program = file.absoluteFilePath();
+    // A relative path, a bare name too, names a file in the working directory,
+    // as the other paths of config.ini do: never a program found in PATH.
+    const QString program = QFileInfo(Config.PortListPath).absoluteFilePath();
     if (!QProcess::startDetached(program, arguments)) {
         ShowMessage(QString::fromLatin1(Msg::PortListNotStarted).arg(Config.PortListPath),
                     QString::fromLatin1(AppTitle), StyleExclamation);

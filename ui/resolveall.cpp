@@ -1,6 +1,7 @@
 #include "resolveall.h"
 
 #include "lookupservice.h"
+#include "textmatch.h"
 
 #include <QProgressDialog>
 #include <QSet>
@@ -40,7 +41,8 @@ void ResolveAll::Start()
     LookupService &service = LookupService::Instance();
     const QPointer<ResolveAll> self(this);
     for (const QString &address : std::as_const(addresses_)) {
-        const std::optional<HostAddress> value = ParseHostAddress(address);
+        // The cell keeps its spaces (an ICMP source has a leading one); the lookup does not.
+        const std::optional<HostAddress> value = ParseHostAddress(TrimSpaces(address));
         if (!value) {
             Answered(address, std::nullopt);
             continue;
