@@ -189,7 +189,9 @@ bool Receive(int fd, int flags, Received &out)
             sock_extended_err error;
             std::memcpy(&error, CMSG_DATA(c), sizeof error);
             out.error = error;
-            const size_t offenderSize = std::min(c->cmsg_len - CMSG_LEN(sizeof error), sizeof out.offender);
+            // The offender's address follows, as long as its family's socket address.
+            const size_t header = CMSG_LEN(sizeof error);
+            const size_t offenderSize = c->cmsg_len > header ? std::min(c->cmsg_len - header, sizeof out.offender) : 0;
             std::memcpy(&out.offender, CMSG_DATA(c) + sizeof error, offenderSize);
         }
     }
