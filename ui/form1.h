@@ -114,6 +114,7 @@ private:
     void SaveColumnLayout();
     void RestoreColumnLayout();
     void ShowRecordCount();
+    void FitRecordCount();
     void ClearRows();
 
     // The list: selection, sorting, filter and the other windows (form1_list.cpp).
@@ -163,6 +164,10 @@ private:
     void CombSearch_Change();
     void TxtSearch_Change();
     void PressDefaultButton();
+
+    // Designed left edges of the filter button and the record count.
+    static constexpr int FilterButtonLeftTwips = 8880;
+    static constexpr int RecordCountLeftTwips = 9240;
 
     // Shared state.
     LogTable table_;
