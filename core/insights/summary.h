@@ -1,0 +1,40 @@
+#pragma once
+
+#include "insightcells.h"
+#include "logtable.h"
+#include "scandetector.h"
+#include "timehistogram.h"
+#include "topcounter.h"
+
+#include <array>
+#include <atomic>
+#include <optional>
+#include <vector>
+
+// The tables of top values that the summary shows.
+enum class TopTable { Sources, Destinations, Ports, Owners, Rules };
+inline constexpr int TopTableCount = 5;
+
+// Everything the summary shows, counted over a set of lines.
+struct Summary {
+    std::array<TopCounter, TopTableCount> tops;
+    TimeHistogram histogram;
+    ScanDetector scans;
+    qint64 lines = 0;
+    qint64 denied = 0;
+
+    const TopCounter &top(TopTable table) const { return tops[size_t(table)]; }
+    void add(const InsightLine &line);
+
+private:
+    std::string portKey_; // scratch
+};
+
+// Counts the rows `ids` of `table`. Gives nothing when `cancelled` turns true
+// before the end; the table must not change meanwhile.
+std::optional<Summary> SummarizeRows(const LogTable &table, const std::vector<RowId> &ids,
+                                     const std::atomic<bool> &cancelled);
+
+// The name that the system's services database gives a port ("https" for TCP
+// 443), or empty when it has none or the key is not "protocol/number".
+std::string ServiceName(std::string_view portKey);
