@@ -48,11 +48,12 @@ public:
     void addLine(std::string_view line, qint64, LineEncoding encoding, int, const ParsedLine &parsed) override
     {
         const RowCells &cells = reader_.read(line, encoding, parsed);
-        count_(InsightLine{cells, parsed.isDeny, needsDate_ ? ParseLogDate(cells[ColDate]) : std::nullopt});
+        count_(InsightLine{cells, parsed.isDeny, needsDate_ ? dates_.read(cells[ColDate]) : std::nullopt});
     }
 
 private:
     Utf8CellReader reader_;
+    LogDateReader dates_;
     bool needsDate_;
     Count count_;
 };
@@ -181,12 +182,11 @@ int RunHistogram(const QString &path, const InsightOptions &options, std::FILE *
 int RunScans(const QString &path, const InsightOptions &options, std::FILE *out, std::FILE *err)
 {
     ScanDetector detector;
-    std::string portKey;
-    const LoadResult result = ReadInsights(path, true, [&](const InsightLine &line) {
-        if (!line.isDeny)
-            return;
-        ProtocolPortKey(line.cells, portKey);
-        detector.add(line.value(ColFrom), portKey, line.isDeny, line.when);
+    LogDateReader dates;
+    const LoadResult result = ReadInsights(path, false, [&](const InsightLine &line) {
+        if (line.isDeny) // only denied lines need their date read
+            detector.add(line.value(ColFrom), line.value(ColProtocol), line.value(ColPortTo), true,
+                         dates.read(line.cells[ColDate]));
     });
     OutputBuffer buffer(out);
     if (HasCounts(result)) {

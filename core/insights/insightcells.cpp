@@ -39,13 +39,21 @@ const RowCells &Utf8CellReader::read(const CellBytes &cells, LineEncoding encodi
 
 const RowCells &Utf8CellReader::read(std::string_view line, LineEncoding encoding, const ParsedLine &parsed)
 {
-    CellBytes cells;
-    cells[ColType] = TypeBytes(line, encoding, parsed.type);
+    if (encoding == LineEncoding::Latin1) {
+        CellBytes cells;
+        cells[ColType] = TypeBytes(line, encoding, parsed.type);
+        for (int column = ColDate; column < ColumnCount; ++column) {
+            const ParsedLine::Range range = parsed.cells[size_t(column)];
+            cells[size_t(column)] = line.substr(range.begin, range.end - range.begin);
+        }
+        return read(cells, encoding);
+    }
+    cells_[ColType] = TypeBytes(line, encoding, parsed.type);
     for (int column = ColDate; column < ColumnCount; ++column) {
         const ParsedLine::Range range = parsed.cells[size_t(column)];
-        cells[size_t(column)] = line.substr(range.begin, range.end - range.begin);
+        cells_[size_t(column)] = std::string_view(line.data() + range.begin, range.end - range.begin);
     }
-    return read(cells, encoding);
+    return cells_;
 }
 
 void ProtocolPortKey(const RowCells &cells, std::string &key)

@@ -39,6 +39,24 @@ struct InsightLine {
     std::string_view value(int column) const { return TrimmedValue(cells[size_t(column)]); }
 };
 
+// Reads Date cells through ParseLogDate, remembering the last one: lines
+// written within the same second share their Date cell, and a log holds many.
+class LogDateReader {
+public:
+    std::optional<LogSeconds> read(std::string_view cell)
+    {
+        if (cell != lastCell_) {
+            lastCell_.assign(cell);
+            last_ = ParseLogDate(cell);
+        }
+        return last_;
+    }
+
+private:
+    std::string lastCell_;
+    std::optional<LogSeconds> last_;
+};
+
 // The key of a destination port, "TCP/443": the Protocol and PortTo cells,
 // trimmed. Empty when the line has no destination port (ICMP, for one).
 void ProtocolPortKey(const RowCells &cells, std::string &key);

@@ -18,7 +18,7 @@ void Summary::add(const InsightLine &line)
     owners.add(line.value(ColOwner), line.isDeny, line.when);
     rules.add(line.value(ColRule), line.isDeny, line.when);
     histogram.add(line.when, line.isDeny);
-    scans.add(line.value(ColFrom), portKey_, line.isDeny, line.when);
+    scans.add(line.value(ColFrom), line.value(ColProtocol), line.value(ColPortTo), line.isDeny, line.when);
 }
 
 std::optional<Summary> SummarizeRows(const LogTable &table, const std::vector<RowId> &ids,
@@ -26,13 +26,14 @@ std::optional<Summary> SummarizeRows(const LogTable &table, const std::vector<Ro
 {
     Summary summary;
     Utf8CellReader reader;
+    LogDateReader dates;
     constexpr size_t CancelCheckRows = 16384;
     for (size_t i = 0; i < ids.size(); ++i) {
         if (i % CancelCheckRows == 0 && cancelled.load(std::memory_order_relaxed))
             return std::nullopt;
         const RowId id = ids[i];
         const RowCells &cells = reader.read(table.cellsBytes(id), table.encoding(id));
-        summary.add(InsightLine{cells, table.isDeny(id), ParseLogDate(cells[ColDate])});
+        summary.add(InsightLine{cells, table.isDeny(id), dates.read(cells[ColDate])});
     }
     return summary;
 }

@@ -4,10 +4,10 @@
 
 void TopCounter::add(std::string_view value, bool isDeny, std::optional<LogSeconds> when)
 {
-    auto it = tallies_.find(value);
-    if (it == tallies_.end())
-        it = tallies_.emplace(std::string(value), Tally()).first;
-    Tally &tally = it->second;
+    const quint32 index = values_.intern(value);
+    if (index == tallies_.size())
+        tallies_.emplace_back();
+    Tally &tally = tallies_[index];
     ++tally.count;
     tally.denied += isDeny;
     ++total_;
@@ -20,13 +20,12 @@ void TopCounter::add(std::string_view value, bool isDeny, std::optional<LogSecon
 
 std::vector<TopEntry> TopCounter::top(size_t limit) const
 {
-    using Item = const std::pair<const std::string, Tally> *;
-    std::vector<Item> items;
-    items.reserve(tallies_.size());
-    for (const auto &item : tallies_)
-        items.push_back(&item);
-    const auto before = [](Item a, Item b) {
-        return a->second.count != b->second.count ? a->second.count > b->second.count : a->first < b->first;
+    std::vector<quint32> items(tallies_.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i] = quint32(i);
+    const auto before = [this](quint32 a, quint32 b) {
+        return tallies_[a].count != tallies_[b].count ? tallies_[a].count > tallies_[b].count
+                                                      : values_.text(a) < values_.text(b);
     };
     const size_t kept = limit == 0 ? items.size() : std::min(limit, items.size());
     std::partial_sort(items.begin(), items.begin() + qsizetype(kept), items.end(), before);
@@ -34,8 +33,8 @@ std::vector<TopEntry> TopCounter::top(size_t limit) const
     std::vector<TopEntry> entries;
     entries.reserve(kept);
     for (size_t i = 0; i < kept; ++i) {
-        const Tally &tally = items[i]->second;
-        TopEntry entry{items[i]->first, tally.count, tally.denied, std::nullopt, std::nullopt};
+        const Tally &tally = tallies_[items[i]];
+        TopEntry entry{values_.text(items[i]), tally.count, tally.denied, std::nullopt, std::nullopt};
         if (tally.dated) {
             entry.firstSeen = tally.first;
             entry.lastSeen = tally.last;

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "logdate.h"
+#include "stringindex.h"
 
 #include <QtGlobal>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // How often one value occurs, how many of its lines are denied, and the
@@ -40,12 +40,7 @@ private:
         LogSeconds last = 0;
         bool dated = false;
     };
-    // Looks values up by string_view, without making a string per line.
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-    };
-
-    std::unordered_map<std::string, Tally, Hash, std::equal_to<>> tallies_;
+    StringIndex values_;
+    std::vector<Tally> tallies_; // per value number
     qint64 total_ = 0;
 };
