@@ -38,6 +38,14 @@ std::optional<Summary> SummarizeRows(const LogTable &table, const std::vector<Ro
     return summary;
 }
 
+void KeepRowsDatedWithin(LogTable &table, LogSeconds from, LogSeconds to)
+{
+    table.keepRows([&](RowId id) {
+        const std::optional<LogSeconds> when = ParseLogDate(table.cellBytes(id, ColDate));
+        return when && *when >= from && *when < to;
+    });
+}
+
 std::string ServiceName(std::string_view portKey)
 {
     const size_t slash = portKey.find('/');
