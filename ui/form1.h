@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <array>
 #include <optional>
+#include <string>
+#include <vector>
 
 class FilterForm;
 class FormStats;
@@ -160,6 +162,7 @@ private:
     void SummarySubMenu_Click();
     void FilterOnValue(int column, const QString &value);
     void FilterOnPort(const QString &protocol, const QString &port);
+    void ShowRowsWithValues(const std::vector<std::pair<int, std::string>> &values);
     void ShowRowsDatedWithin(qint64 from, qint64 to);
 
     // Navigation and search (form1_search.cpp).

@@ -57,19 +57,26 @@ void Form1::ShowOrHideSummary(bool show)
     }
 }
 
-// Every "show only these rows" of the summary comes here. Until the list has
-// a filter bar, it runs the filter of the filter dialog on the value's column
-// (which keeps the rows whose cell contains the value), and Filter shows the
-// log view.
+// Every "show only these rows" of the summary comes here: the rows whose cells
+// equal the entry's values, so that the list then holds exactly the lines that
+// the summary counted. The filter stack of the filter bar takes these as
+// "equals" conditions once it exists.
 void Form1::FilterOnValue(int column, const QString &value)
 {
-    Filter(column, value);
+    ShowRowsWithValues({{column, value.toStdString()}});
 }
 
 void Form1::FilterOnPort(const QString &protocol, const QString &port)
 {
-    Filter(ColProtocol, protocol);
-    FilterOnValue(ColPortTo, port);
+    ShowRowsWithValues({{ColProtocol, protocol.toStdString()}, {ColPortTo, port.toStdString()}});
+}
+
+void Form1::ShowRowsWithValues(const std::vector<std::pair<int, std::string>> &values)
+{
+    model_->rearrange([&] { KeepRowsWithValues(table_, values); });
+    ListView1->viewport()->update();
+    ShowLogView();
+    ShowRecordCount();
 }
 
 void Form1::ShowRowsDatedWithin(qint64 from, qint64 to)

@@ -79,6 +79,7 @@ SummaryView::SummaryView(const LogTable &table, QAbstractItemModel *model, QWidg
     connect(model, &QAbstractItemModel::rowsInserted, this, &SummaryView::markStale);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &SummaryView::markStale);
     connect(&watcher_, &QFutureWatcher<std::optional<Summary>>::finished, this, [this] {
+        counting_ = false;
         if (watcher_.isCanceled() || !watcher_.future().isResultReadyAt(0))
             return;
         std::optional<Summary> result = watcher_.future().takeResult();
@@ -180,15 +181,16 @@ bool SummaryView::eventFilter(QObject *watched, QEvent *event)
 
 bool SummaryView::isCounting() const
 {
-    return watcher_.isRunning();
+    return counting_;
 }
 
 void SummaryView::stopCounting()
 {
-    if (!watcher_.isRunning())
+    if (!counting_)
         return;
     cancel_->store(true);
     watcher_.waitForFinished();
+    counting_ = false;
     stale_ = true;
 }
 
@@ -201,7 +203,7 @@ void SummaryView::markStale()
 
 void SummaryView::refreshIfStale()
 {
-    if (stale_ && !watcher_.isRunning())
+    if (stale_ && !counting_)
         startCounting();
 }
 
@@ -210,6 +212,7 @@ void SummaryView::refreshIfStale()
 void SummaryView::startCounting()
 {
     stale_ = false;
+    counting_ = true;
     std::vector<RowId> ids(size_t(table_.rowCount()));
     for (size_t p = 0; p < ids.size(); ++p)
         ids[p] = table_.idAt(qsizetype(p));

@@ -35,6 +35,7 @@ public:
     void fillParentBelow(int top);
     // Counts the rows again when they changed since the last count.
     void refreshIfStale();
+    // True from the start of a count until its result is shown or dropped.
     bool isCounting() const;
     // The last complete count; null before the first.
     const Summary *summary() const { return summary_.get(); }
@@ -74,6 +75,7 @@ private:
     QFutureWatcher<std::optional<Summary>> watcher_;
     std::unique_ptr<Summary> summary_;
     bool stale_ = true;
+    bool counting_ = false;
     int top_ = 0;
     qint64 bucketSeconds_ = BucketSize::Hour;
 

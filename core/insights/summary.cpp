@@ -1,5 +1,6 @@
 #include "summary.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <netdb.h>
@@ -36,6 +37,17 @@ std::optional<Summary> SummarizeRows(const LogTable &table, const std::vector<Ro
         summary.add(InsightLine{cells, table.isDeny(id), dates.read(cells[ColDate])});
     }
     return summary;
+}
+
+void KeepRowsWithValues(LogTable &table, const std::vector<std::pair<int, std::string>> &values)
+{
+    Utf8CellReader reader;
+    table.keepRows([&](RowId id) {
+        const RowCells &cells = reader.read(table.cellsBytes(id), table.encoding(id));
+        return std::all_of(values.begin(), values.end(), [&](const auto &wanted) {
+            return TrimmedValue(cells[size_t(wanted.first)]) == wanted.second;
+        });
+    });
 }
 
 void KeepRowsDatedWithin(LogTable &table, LogSeconds from, LogSeconds to)

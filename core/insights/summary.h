@@ -35,6 +35,10 @@ private:
 std::optional<Summary> SummarizeRows(const LogTable &table, const std::vector<RowId> &ids,
                                      const std::atomic<bool> &cancelled);
 
+// Keeps the rows whose cells, trimmed, equal the given values (UTF-8), every
+// one of them: what the summary counted as one entry.
+void KeepRowsWithValues(LogTable &table, const std::vector<std::pair<int, std::string>> &values);
+
 // Keeps the rows whose date reads and lies from `from` up to, not including, `to`.
 void KeepRowsDatedWithin(LogTable &table, LogSeconds from, LogSeconds to);
 
