@@ -25,7 +25,8 @@ QTableWidget *MakeTable(QWidget *parent, const QStringList &headers)
     table->setAlternatingRowColors(true);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
+    table->setTextElideMode(Qt::ElideMiddle);
     table->setMinimumHeight(table->verticalHeader()->defaultSectionSize() * 11
                             + table->horizontalHeader()->sizeHint().height() + 4);
     return table;
@@ -46,6 +47,16 @@ QTableWidgetItem *NumberItem(qint64 number)
 QString TimeOrDash(const std::optional<LogSeconds> &time)
 {
     return time ? SummaryTimeText(*time, true) : QStringLiteral("-");
+}
+
+// The value column as wide as its texts, but not so wide that a long owner
+// path pushes the numbers out of sight; the whole text is in the tooltip.
+void FitValueColumn(QTableWidget *table)
+{
+    table->resizeColumnToContents(0);
+    const int widest = table->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 28;
+    if (table->columnWidth(0) > widest)
+        table->setColumnWidth(0, widest);
 }
 
 QString Percent(double share)
@@ -84,7 +95,7 @@ TopValuesBox::TopValuesBox(const QString &title, QWidget *parent) : QGroupBox(ti
                               QStringLiteral("First seen"), QStringLiteral("Last seen")});
     table_->setItemDelegateForColumn(2, new ShareBarDelegate(table_));
     table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
-    table_->horizontalHeader()->resizeSection(2, 120);
+    table_->horizontalHeader()->resizeSection(2, 110);
     table_->setToolTip(QStringLiteral("Click an entry to show only its lines in the log list"));
     table_->setCursor(Qt::PointingHandCursor);
     auto *layout = new QVBoxLayout(this);
@@ -106,7 +117,9 @@ void TopValuesBox::setEntries(const std::vector<TopEntry> &entries, qint64 total
         QString shown = describe ? describe(entry.value) : QString::fromStdString(entry.value);
         if (shown.isEmpty())
             shown = QStringLiteral("(empty)");
-        table_->setItem(row, 0, TextItem(shown));
+        QTableWidgetItem *valueItem = TextItem(shown);
+        valueItem->setToolTip(shown);
+        table_->setItem(row, 0, valueItem);
         table_->setItem(row, 1, NumberItem(entry.count));
         const double share = total > 0 ? double(entry.count) / double(total) : 0.0;
         QTableWidgetItem *shareItem = TextItem(Percent(share), Qt::AlignRight | Qt::AlignVCenter);
@@ -120,6 +133,7 @@ void TopValuesBox::setEntries(const std::vector<TopEntry> &entries, qint64 total
         table_->setItem(row, 4, TextItem(TimeOrDash(entry.firstSeen)));
         table_->setItem(row, 5, TextItem(TimeOrDash(entry.lastSeen)));
     }
+    FitValueColumn(table_);
 }
 
 ScansBox::ScansBox(QWidget *parent) : QGroupBox(QStringLiteral("Possible scans"), parent)
@@ -179,4 +193,5 @@ void ScansBox::setFindings(const std::vector<ScanFinding> &findings)
         table_->setItem(row, 3, TextItem(SummaryTimeText(finding.first, true)));
         table_->setItem(row, 4, TextItem(SummaryTimeText(finding.last, true)));
     }
+    FitValueColumn(table_);
 }

@@ -70,14 +70,16 @@ SummaryView::SummaryView(const LogTable &table, QAbstractItemModel *model, QWidg
     layout->addWidget(scroll);
 
     // Every change of the rows goes through the model; the count stops before it.
-    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &SummaryView::stopCounting);
-    connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &SummaryView::stopCounting);
-    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &SummaryView::stopCounting);
-    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &SummaryView::stopCounting);
-    connect(model, &QAbstractItemModel::modelReset, this, &SummaryView::markStale);
-    connect(model, &QAbstractItemModel::layoutChanged, this, &SummaryView::markStale);
-    connect(model, &QAbstractItemModel::rowsInserted, this, &SummaryView::markStale);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &SummaryView::markStale);
+    if (model) {
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &SummaryView::stopCounting);
+        connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &SummaryView::stopCounting);
+        connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &SummaryView::stopCounting);
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &SummaryView::stopCounting);
+        connect(model, &QAbstractItemModel::modelReset, this, &SummaryView::markStale);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &SummaryView::markStale);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &SummaryView::markStale);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &SummaryView::markStale);
+    }
     connect(&watcher_, &QFutureWatcher<std::optional<Summary>>::finished, this, [this] {
         counting_ = false;
         if (watcher_.isCanceled() || !watcher_.future().isResultReadyAt(0))
@@ -104,6 +106,7 @@ QWidget *SummaryView::buildContents()
     bucket_->setObjectName(QStringLiteral("SummaryBucket"));
     for (const BucketChoice &choice : BucketChoices)
         bucket_->addItem(QString::fromLatin1(choice.text), choice.seconds);
+    bucket_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     bucket_->setToolTip(QStringLiteral("The time that each bar of the chart covers"));
     auto *top = new QHBoxLayout;
     top->addWidget(status_, 1);
@@ -219,8 +222,8 @@ void SummaryView::startCounting()
     status_->setText(QStringLiteral("Counting %1 rows...").arg(ids.size()));
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     const LogTable *table = &table_;
-    watcher_.setFuture(QtConcurrent::run([table, ids = std::move(ids), cancel = cancel_] {
-        return SummarizeRows(*table, ids, *cancel);
+    watcher_.setFuture(QtConcurrent::run([table, ids = std::move(ids), rule = scans_->rule(), cancel = cancel_] {
+        return SummarizeRows(*table, ids, rule, *cancel);
     }));
 }
 
@@ -269,8 +272,14 @@ void SummaryView::showHistogram()
 
 void SummaryView::showScans()
 {
-    if (summary_)
-        scans_->setFindings(summary_->scans.findings(scans_->rule()));
+    if (!summary_)
+        return;
+    const ScanRule rule = scans_->rule();
+    if (rule.minPorts != summary_->rule.minPorts || rule.windowMinutes != summary_->rule.windowMinutes) {
+        summary_->rule = rule;
+        summary_->findings = summary_->scans.findings(rule);
+    }
+    scans_->setFindings(summary_->findings);
 }
 
 void SummaryView::updateSelectionText()

@@ -26,7 +26,7 @@ class SummaryView : public QWidget {
     Q_OBJECT
 
 public:
-    // `model` is the list's model over `table`.
+    // `model` is the list's model over `table`; without one, the table must not change.
     SummaryView(const LogTable &table, QAbstractItemModel *model, QWidget *parent = nullptr);
     ~SummaryView() override;
 

@@ -22,7 +22,7 @@ void Summary::add(const InsightLine &line)
     scans.add(line.value(ColFrom), line.value(ColProtocol), line.value(ColPortTo), line.isDeny, line.when);
 }
 
-std::optional<Summary> SummarizeRows(const LogTable &table, const std::vector<RowId> &ids,
+std::optional<Summary> SummarizeRows(const LogTable &table, const std::vector<RowId> &ids, const ScanRule &rule,
                                      const std::atomic<bool> &cancelled)
 {
     Summary summary;
@@ -36,6 +36,8 @@ std::optional<Summary> SummarizeRows(const LogTable &table, const std::vector<Ro
         const RowCells &cells = reader.read(table.cellsBytes(id), table.encoding(id));
         summary.add(InsightLine{cells, table.isDeny(id), dates.read(cells[ColDate])});
     }
+    summary.rule = rule;
+    summary.findings = summary.scans.findings(rule);
     return summary;
 }
 

@@ -22,6 +22,9 @@ struct Summary {
     ScanDetector scans;
     qint64 lines = 0;
     qint64 denied = 0;
+    // The scans under `rule`, found once the lines are counted.
+    ScanRule rule;
+    std::vector<ScanFinding> findings;
 
     const TopCounter &top(TopTable table) const { return tops[size_t(table)]; }
     void add(const InsightLine &line);
@@ -30,9 +33,9 @@ private:
     std::string portKey_; // scratch
 };
 
-// Counts the rows `ids` of `table`. Gives nothing when `cancelled` turns true
+// Counts the rows `ids` of `table` and finds the scans under `rule`. Gives nothing when `cancelled` turns true
 // before the end; the table must not change meanwhile.
-std::optional<Summary> SummarizeRows(const LogTable &table, const std::vector<RowId> &ids,
+std::optional<Summary> SummarizeRows(const LogTable &table, const std::vector<RowId> &ids, const ScanRule &rule,
                                      const std::atomic<bool> &cancelled);
 
 // Keeps the rows whose cells, trimmed, equal the given values (UTF-8), every

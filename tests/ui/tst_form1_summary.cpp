@@ -193,6 +193,7 @@ void Form1SummaryTest::histogramEqualsTheCommand()
     // The example log spans two and a half hours: automatically one bar per minute gives 150 bars.
     QCOMPARE(summary->bucketSeconds(), 60);
     QCOMPARE(summary->chart()->bars().size(), 150u);
+    QCOMPARE(summary->bucketBox()->currentText(), QStringLiteral("Automatic (1 min)"));
     summary->bucketBox()->setCurrentIndex(summary->bucketBox()->findData(seconds));
     QCOMPARE(summary->bucketSeconds(), seconds);
 
