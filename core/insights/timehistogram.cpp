@@ -67,11 +67,15 @@ std::vector<HistogramBar> TimeHistogram::bars(qint64 size) const
 
 qint64 ChooseBucketSize(const TimeHistogram &histogram, qint64 maxBars)
 {
-    static constexpr std::array<qint64, 15> sizesInMinutes = {1,   2,   5,   10,   15,   30,   60,    120,
-                                                              180, 360, 720, 1440, 2880, 10080, 43200};
+    static constexpr std::array<qint64, 14> sizesInMinutes = {1,   2,   5,   10,   15,   30,   60,
+                                                              120, 180, 360, 720, 1440, 2880, 10080};
     for (qint64 minutes : sizesInMinutes) {
         if (histogram.barCount(minutes * 60) <= maxBars)
             return minutes * 60;
     }
-    return sizesInMinutes.back() * 60;
+    // Beyond a week, doubling keeps at least half of maxBars.
+    qint64 size = sizesInMinutes.back() * 60;
+    while (histogram.barCount(size) > maxBars)
+        size *= 2;
+    return size;
 }

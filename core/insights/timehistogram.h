@@ -65,6 +65,7 @@ private:
 };
 
 // A bucket size for a chart: the smallest of the usual sizes (1, 2, 5, 10,
-// 15, 30 minutes, 1, 2, 3, 6, 12 hours, 1, 2, 7, 30 days) that gives at most
-// `maxBars` buckets, the largest when none does.
+// 15, 30 minutes, 1, 2, 3, 6, 12 hours, 1, 2, 7 days, then 14, 28, ... days)
+// that gives at most `maxBars` buckets; with the default, a log that spans
+// 50 minutes or more gets 50 to 200 bars.
 qint64 ChooseBucketSize(const TimeHistogram &histogram, qint64 maxBars = 200);
