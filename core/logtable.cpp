@@ -177,6 +177,19 @@ QString LogTable::cell(RowId id, int column) const
     return DecodeText(cellBytes(id, column), encoding(id));
 }
 
+std::array<std::string_view, ColumnCount> LogTable::cellsBytes(RowId id) const
+{
+    const std::string_view line = lineBytes(id);
+    const ParsedLine parsed = parse(id);
+    std::array<std::string_view, ColumnCount> cells;
+    cells[ColType] = TypeBytes(line, encoding(id), parsed.type);
+    for (int column = ColDate; column < ColumnCount; ++column) {
+        const ParsedLine::Range range = parsed.cells[size_t(column)];
+        cells[size_t(column)] = line.substr(range.begin, range.end - range.begin);
+    }
+    return cells;
+}
+
 LogRecord LogTable::record(RowId id) const
 {
     return MakeRecord(lineBytes(id), encoding(id), parse(id));

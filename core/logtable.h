@@ -62,6 +62,8 @@ public:
     std::string_view cellBytes(RowId id, int column) const;
     // All eleven cells of a row at once (one cut of its line).
     LogRecord record(RowId id) const;
+    // The bytes of all eleven cells at once, in the row's encoding; for fast scans.
+    std::array<std::string_view, ColumnCount> cellsBytes(RowId id) const;
     bool isDeny(RowId id) const;
     // The raw bytes of a row's line and how they decode; for fast scans.
     std::string_view lineBytes(RowId id) const;

@@ -90,9 +90,9 @@ void ReportLine(std::FILE *err, const QString &text)
     std::fprintf(err, "fwlogtool: %s\n", text.toUtf8().constData());
 }
 
-// Flushes `out` and turns the load result into the exit status, reporting a
-// failed load or a failed write on `err`.
-int Finish(OutputBuffer &out, const LoadResult &result, std::FILE *err)
+} // namespace
+
+int FinishCommand(OutputBuffer &out, const LoadResult &result, std::FILE *err)
 {
     const bool written = out.flush();
     if (!result.ok()) {
@@ -107,8 +107,6 @@ int Finish(OutputBuffer &out, const LoadResult &result, std::FILE *err)
     return ExitOk;
 }
 
-} // namespace
-
 int RunExport(const QString &path, ExportFormat format, std::FILE *out, std::FILE *err)
 {
     OutputBuffer buffer(out);
@@ -118,7 +116,7 @@ int RunExport(const QString &path, ExportFormat format, std::FILE *out, std::FIL
     const LoadResult result = ReadLog(path, scratch, false, sink);
     if (result.ok() || result.error.kind == LoadError::Kind::BadLine)
         sink.writeHeaderOnce();
-    return Finish(buffer, result, err);
+    return FinishCommand(buffer, result, err);
 }
 
 int RunStats(const QString &path, std::FILE *out, std::FILE *err)
@@ -136,5 +134,5 @@ int RunStats(const QString &path, std::FILE *out, std::FILE *err)
         for (const auto &[name, count] : lines)
             buffer.append(std::string(name) + ' ' + std::to_string(count) + '\n');
     }
-    return Finish(buffer, result, err);
+    return FinishCommand(buffer, result, err);
 }

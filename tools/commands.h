@@ -1,12 +1,18 @@
 #pragma once
 
 #include "exportformat.h"
+#include "logloader.h"
+#include "outputbuffer.h"
 
 #include <QString>
 #include <cstdio>
 
 // Exit statuses of fwlogtool.
 enum ExitStatus : int { ExitOk = 0, ExitLoadFailed = 1, ExitUsage = 2 };
+
+// Flushes `out` and turns the load result into the exit status, reporting a
+// failed load or a failed write on `err`.
+int FinishCommand(OutputBuffer &out, const LoadResult &result, std::FILE *err);
 
 // Writes one row per line of the log at `path` to `out`, in file order. When
 // the log fails to load, the rows before the bad line are written, then one

@@ -198,11 +198,16 @@ void Form1::ShowView(View view)
         Frame3->show();
         Frame2->hide();
         break;
+    case View::Summary:
+        Frame2->hide();
+        Frame3->hide();
+        break;
     }
+    ShowOrHideSummary(view == View::Summary);
     SetClientWidth(widths.form);
     TwipsLayout::Place(Frame1, 120, 120, widths.frame1, 4815);
     TwipsLayout::Place(SSTab1, 240, 480, widths.tabs, 375);
-    FrameButtons->setVisible(view != View::Zoom);
+    FrameButtons->setVisible(view != View::Zoom && view != View::Summary);
     view_ = view;
 }
 
@@ -220,6 +225,9 @@ void Form1::SSTab1_Click(int PreviousTab)
         break;
     case 2:
         ShowHelpView();
+        break;
+    case 3:
+        ShowSummaryView();
         break;
     }
 }

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <array>
 #include <optional>
+#include <string>
+#include <vector>
 
 class FilterForm;
 class FormStats;
@@ -26,6 +28,7 @@ class QRadioButton;
 class QTabBar;
 class QToolButton;
 class QTableView;
+class SummaryView;
 class Tools;
 class ZoomField;
 
@@ -45,8 +48,8 @@ struct SavedColumns {
     std::array<int, ColumnCount> Positions{};
 };
 
-// The three views of the main window's frame.
-enum class View { Log, Zoom, Help };
+// The views of the main window's frame, in the order of their tabs.
+enum class View { Log, Zoom, Help, Summary };
 
 // The main window: the log list and everything that works on it, the zoom
 // panel and the help view.
@@ -78,6 +81,7 @@ public:
     const APIListView &sortState() const { return ListSort; }
     int sortedColumn() const { return SortedColumn; }
     View view() const { return view_; }
+    SummaryView *summaryView() const { return Summary_; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -152,6 +156,16 @@ private:
     void TxtPortTo_DblClick();
     void StartPortList(const QLineEdit *portBox);
 
+    // The Summary view and what it asks of the list (form1_summary.cpp).
+    void CreateSummaryView();
+    void ShowSummaryView();
+    void ShowOrHideSummary(bool show);
+    void SummarySubMenu_Click();
+    void FilterOnValue(int column, const QString &value);
+    void FilterOnPort(const QString &protocol, const QString &port);
+    void ShowRowsWithValues(const std::vector<std::pair<int, std::string>> &values);
+    void ShowRowsDatedWithin(qint64 from, qint64 to);
+
     // Navigation and search (form1_search.cpp).
     void ButListBegin_Click();
     void ButListBack_Click();
@@ -185,6 +199,8 @@ private:
     QPointer<FilterForm> filterForm_;
     QPointer<FormStats> formStats_;
     QPointer<Tools> tools_;
+    SummaryView *Summary_ = nullptr;
+    QAction *SummarySubMenu = nullptr;
 
     // Menus.
     QAction *File = nullptr;

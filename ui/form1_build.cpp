@@ -135,6 +135,7 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     CreateFrameButtons();
     CreateHelpView();
     CreateZoomPanel();
+    CreateSummaryView();
     ConnectControls();
     ShowView(View::Log);
 }
