@@ -34,7 +34,12 @@ private:
 // for a terminator, so a very long line is not searched again at every block.
 class LineCutter {
 public:
-    LineCutter(LogLineSink &sink, LoadResult &result) : sink_(sink), result_(result) {}
+    LineCutter(LogLineSink &sink, LoadResult &result, bool skipBadLines = false)
+        : sink_(sink), result_(result), skipBadLines_(skipBadLines)
+    {
+    }
+
+    LineParseState &state() { return state_; }
 
     // Returns false when a line does not fit the format.
     bool cut(const QByteArray &buffer, qsizetype &from, bool atEnd)
@@ -63,10 +68,19 @@ private:
         const int widthBefore = state_.ProtocolWidth;
         const LineEncoding encoding = ascii ? LineEncoding::Ascii : DetectEncoding(line);
         ParsedLine parsed;
+        const LineParseState before = state_;
         const ParseFailure failure = ParseLogLine(line, encoding, state_, parsed);
+        const qint64 lineNumber = result_.lineCount + result_.skippedLines + 1;
+        if (failure != ParseFailure::None && skipBadLines_) {
+            state_ = before; // the next line reads as if the bad one were not there
+            if (result_.firstSkippedLine == 0)
+                result_.firstSkippedLine = lineNumber;
+            ++result_.skippedLines;
+            return true;
+        }
         if (failure != ParseFailure::None) {
             result_.error.kind = LoadError::Kind::BadLine;
-            result_.error.lineNumber = result_.lineCount + 1;
+            result_.error.lineNumber = lineNumber;
             result_.error.failure = failure;
             return false;
         }
@@ -80,6 +94,7 @@ private:
     LoadResult &result_;
     LineParseState state_;
     size_t scanned_ = 0;
+    bool skipBadLines_ = false;
 };
 
 // A whole log is read into one big buffer; asking for huge pages for it
@@ -109,6 +124,15 @@ bool fileError(LoadResult &result, LoadError::Kind kind, const QString &reason)
 LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLineSink &sink,
                    const LoadProgress &progress)
 {
+    ReadOptions options;
+    options.keepText = keepText;
+    return ReadLog(path, buffer, options, sink, progress);
+}
+
+LoadResult ReadLog(const QString &path, QByteArray &buffer, const ReadOptions &options, LogLineSink &sink,
+                   const LoadProgress &progress)
+{
+    const bool keepText = options.keepText;
     LoadResult result;
     result.error.path = path;
     const QFileInfo info(path);
@@ -140,9 +164,14 @@ LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLi
     bool markChecked = false; // a UTF-8 byte-order mark at the start is skipped
     LineCutter cutter(sink, result);
     while (!atEnd) {
+        if (options.cancel && options.cancel->load(std::memory_order_relaxed)) {
+            result.cancelled = true;
+            return result;
+        }
         const qsizetype oldSize = buffer.size();
         buffer.resize(oldSize + blockSize);
-        const qint64 got = file.read(buffer.data() + oldSize, blockSize);
+        const qint64 wanted = options.stopAtOpenLength ? std::min(blockSize, length - position) : blockSize;
+        const qint64 got = wanted > 0 ? file.read(buffer.data() + oldSize, wanted) : 0;
         buffer.resize(oldSize + std::max<qint64>(got, 0));
         if (got < 0) {
             fileError(result, LoadError::Kind::FileUnreadable, file.errorString());
@@ -156,17 +185,62 @@ LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLi
             if (position < qint64(Utf8ByteOrderMark.size()) && !atEnd)
                 continue; // too early to tell
             markChecked = true;
-            if (std::string_view(buffer.constData() + start, size_t(position)).starts_with(Utf8ByteOrderMark))
+            if (std::string_view(buffer.constData() + start, size_t(position)).starts_with(Utf8ByteOrderMark)) {
                 next += qsizetype(Utf8ByteOrderMark.size());
+                result.consumed += qint64(Utf8ByteOrderMark.size());
+            }
         }
-        if (!cutter.cut(buffer, next, atEnd))
+        const qsizetype cutFrom = next;
+        const bool ok = cutter.cut(buffer, next, atEnd && !options.holdBackUnterminated);
+        result.consumed += next - cutFrom;
+        if (!ok)
             return result;
         if (!keepText && next > start) {
             buffer.remove(start, next - start);
             next = start;
         }
     }
+    result.endState = cutter.state();
+    if (keepText)
+        buffer.resize(next); // a held-back line is read again when it is complete
     return result;
+}
+
+// LineFeed: every piece is cut as a whole; a last line without its end is a
+// line too, since the follower hands out only lines it has seen the end of (or
+// gave up waiting for).
+class LineFeed::Cutter : public LineCutter {
+public:
+    using LineCutter::LineCutter;
+};
+
+LineFeed::LineFeed(LogLineSink &sink, const LineParseState &state, qint64 linesBefore)
+{
+    result_.lineCount = linesBefore;
+    cutter_ = std::make_unique<Cutter>(sink, result_, true);
+    cutter_->state() = state;
+    result_.endState = state;
+}
+
+LineFeed::~LineFeed() = default;
+
+void LineFeed::feed(const QByteArray &buffer, qsizetype from)
+{
+    const qsizetype begin = from;
+    cutter_->cut(buffer, from, true);
+    result_.consumed += from - begin;
+    result_.endState = cutter_->state();
+}
+
+const LoadResult &LineFeed::result() const
+{
+    return result_;
+}
+
+void LineFeed::rewind(const LoadResult &earlier)
+{
+    result_ = earlier;
+    cutter_->state() = earlier.endState;
 }
 
 LoadResult LoadLogInto(LogTable &table, const QString &path, const LoadProgress &progress)

@@ -3,6 +3,7 @@
 
 #include "commands.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
 #include <optional>
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr char UsageText[] = "usage: fwlogtool export [--format csv|tsv|json] LOGFILE\n"
+constexpr char UsageText[] = "usage: fwlogtool export [--follow] [--format csv|tsv|json] LOGFILE\n"
                              "       fwlogtool stats LOGFILE\n"
                              "       fwlogtool --help\n";
 
@@ -22,7 +23,10 @@ constexpr char HelpText[] =
     "Reads a firewall log the way the viewer loads it and writes it elsewhere.\n"
     "\n"
     "Commands:\n"
-    "  export    one output row per log line, in file order\n"
+    "  export    one output row per log line, in file order; with --follow,\n"
+    "            then each line appended to the file, through rotation and\n"
+    "            truncation, until interrupted (SIGINT or SIGTERM, exit 0);\n"
+    "            lines that do not fit the format are skipped with a note\n"
     "  stats     the request counts: Permit, Deny, TCP, UDP, ICMP and Total\n"
     "            (Total = Permit + Deny), one \"Name N\" per line\n"
     "\n"
@@ -48,6 +52,7 @@ constexpr char HelpText[] =
 struct Invocation {
     enum class Command { Help, Export, Stats } command = Command::Help;
     ExportFormat format = ExportFormat::Csv;
+    bool follow = false;
     const char *logPath = nullptr;
 };
 
@@ -92,6 +97,8 @@ std::variant<Invocation, UsageError> ParseArguments(const std::vector<std::strin
             if (!format)
                 return UsageError{"unknown format '" + std::string(name) + "'"};
             invocation.format = *format;
+        } else if (isOption && invocation.command == Invocation::Command::Export && arg == "--follow") {
+            invocation.follow = true;
         } else if (isOption) {
             return UsageError{"unknown option '" + std::string(arg) + "'"};
         } else if (invocation.logPath) {
@@ -122,6 +129,10 @@ int main(int argc, char **argv)
         std::fputs(HelpText, stdout);
         return ExitOk;
     case Invocation::Command::Export:
+        if (invocation.follow) {
+            QCoreApplication app(argc, argv);
+            return RunExportFollow(QFile::decodeName(invocation.logPath), invocation.format, stdout, stderr);
+        }
         return RunExport(QFile::decodeName(invocation.logPath), invocation.format, stdout, stderr);
     case Invocation::Command::Stats:
         return RunStats(QFile::decodeName(invocation.logPath), stdout, stderr);

@@ -275,7 +275,7 @@ void TestFwlogtool::help()
 {
     const RunResult result = run({"export", "--help"});
     QCOMPARE(result.exitCode, 0);
-    QVERIFY(result.out.startsWith("usage: fwlogtool export [--format csv|tsv|json] LOGFILE\n"));
+    QVERIFY(result.out.startsWith("usage: fwlogtool export [--follow] [--format csv|tsv|json] LOGFILE\n"));
     QVERIFY(result.out.contains("CR LF"));
     QCOMPARE(result.err, QByteArray());
 }
