@@ -259,10 +259,11 @@ public:
     void addLine(std::string_view line, qint64 lineOffset, LineEncoding encoding, int protocolWidthBefore,
                  const ParsedLine &parsed) override
     {
-        rows.push_back(LogTable::packRow(lineOffset, qsizetype(line.size()), encoding, protocolWidthBefore,
+        rows.push_back(LogTable::packRow(base + lineOffset, qsizetype(line.size()), encoding, protocolWidthBefore,
                                          parsed.isDeny));
     }
     RowBlock rows;
+    qint64 base = 0; // where the piece's bytes lie in the table's text
 };
 
 namespace {
@@ -299,11 +300,9 @@ FollowFeed::Batch FollowFeed::feed(const QByteArray &lines)
     LoadResult before = lineFeed_->result();
     before.firstSkippedLine = 0; // from here on: the first skipped line of this piece
     lineFeed_->rewind(before);
-    QByteArray &text = table_.text();
-    const qsizetype from = text.size();
-    text.append(lines);
+    sink_->base = table_.appendText(std::string_view(lines.constData(), size_t(lines.size())));
     sink_->rows.clear();
-    lineFeed_->feed(text, from);
+    lineFeed_->feed(lines, 0);
     const LoadResult &after = lineFeed_->result();
     if (after.skippedLines > before.skippedLines && skipped_ == 0)
         firstSkipped_ = after.firstSkippedLine;

@@ -63,6 +63,7 @@ LogTable::~LogTable() = default;
 void LogTable::clear()
 {
     text_ = QByteArray();
+    appended_.clear();
     rows_->clear();
     order_ = {};
     identityOrder_ = true;
@@ -119,7 +120,36 @@ std::vector<qsizetype> LogTable::positionsOf(const std::vector<RowId> &ids) cons
 std::string_view LogTable::lineBytes(RowId id) const
 {
     const StoredRow &row = (*rows_)[id];
-    return std::string_view(text_.constData() + row.offset(), row.length);
+    const qint64 offset = row.offset();
+    if (offset < text_.size())
+        return std::string_view(text_.constData() + offset, row.length);
+    return appendedBytes(offset, qsizetype(row.length));
+}
+
+std::string_view LogTable::appendedBytes(qint64 offset, qsizetype length) const
+{
+    const auto after = std::upper_bound(appended_.begin(), appended_.end(), offset,
+                                        [](qint64 wanted, const TextBlock &block) { return wanted < block.offset; });
+    const TextBlock &block = *(after - 1);
+    return std::string_view(block.bytes.constData() + (offset - block.offset), size_t(length));
+}
+
+qint64 LogTable::appendText(std::string_view bytes)
+{
+    constexpr qsizetype MinimumBlock = 4 << 20;
+    const qsizetype size = qsizetype(bytes.size());
+    if (appended_.empty() || appended_.back().bytes.capacity() - appended_.back().bytes.size() < size) {
+        const qint64 offset = appended_.empty() ? text_.size()
+                                                : appended_.back().offset + appended_.back().bytes.size();
+        // Blocks grow with the text, so that a long follow makes few of them.
+        const qsizetype capacity = std::max({MinimumBlock, size, qsizetype((offset) / 8)});
+        appended_.push_back({offset, QByteArray()});
+        appended_.back().bytes.reserve(capacity);
+    }
+    TextBlock &block = appended_.back();
+    const qint64 offset = block.offset + block.bytes.size();
+    block.bytes.append(bytes.data(), size);
+    return offset;
 }
 
 LineEncoding LogTable::encoding(RowId id) const

@@ -112,6 +112,10 @@ public:
     // buffer over (the same bytes at the same place, so every row stays valid).
     void viewText(const char *bytes, qsizetype size);
     void adoptText(QByteArray &&text);
+    // Bytes that arrive after the load (a followed log): kept in blocks of their
+    // own, so the loaded text is never copied to grow. Returns the offset of the
+    // first byte, for the rows of lines within them.
+    qint64 appendText(std::string_view bytes);
 
     // Rows appended after a sort or a filter: takes the rows from `firstNew` on
     // out of the end of the present order, drops those that `visible` rejects
@@ -140,7 +144,15 @@ private:
     void materializeOrder();
     void markRemoved(RowId id);
 
+    std::string_view appendedBytes(qint64 offset, qsizetype length) const;
+
     QByteArray text_;
+    // Text appended after the load; offsets go on from the end of text_.
+    struct TextBlock {
+        qint64 offset;
+        QByteArray bytes;
+    };
+    std::vector<TextBlock> appended_;
     std::unique_ptr<RowStore> rows_;
     // The present order; while identityOrder_ holds, position p is row p and
     // order_ is left empty to save memory on a freshly loaded log.
