@@ -1,6 +1,7 @@
 #include "follow.h"
 
 #include "lineends.h"
+#include "nativepath.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -99,7 +100,7 @@ void LogFollower::stop()
 bool LogFollower::openFile()
 {
     closeFile();
-    const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(NativeFromPath(path_).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat info {};
@@ -136,7 +137,7 @@ void LogFollower::watchPath()
 bool LogFollower::replacedUnderName() const
 {
     struct stat info {};
-    if (::stat(QFile::encodeName(path_).constData(), &info) != 0)
+    if (::stat(NativeFromPath(path_).constData(), &info) != 0)
         return false; // nothing under the name yet: keep reading the old file
     return quint64(info.st_dev) != device_ || quint64(info.st_ino) != inode_;
 }

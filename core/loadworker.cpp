@@ -94,6 +94,7 @@ void BackgroundLoad::start(const QString &path, bool holdBackUnterminated)
         });
         ReadOptions options;
         options.keepText = true;
+        options.regularFileOnly = true;
         options.stopAtOpenLength = true;
         options.holdBackUnterminated = job->holdBackUnterminated;
         options.cancel = &job->cancelled;

@@ -2,11 +2,16 @@
 
 #include "lineends.h"
 #include "logtable.h"
+#include "nativepath.h"
 
 #include <QFile>
-#include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -34,8 +39,8 @@ private:
 // for a terminator, so a very long line is not searched again at every block.
 class LineCutter {
 public:
-    LineCutter(LogLineSink &sink, LoadResult &result, bool skipBadLines = false)
-        : sink_(sink), result_(result), skipBadLines_(skipBadLines)
+    LineCutter(LogLineSink &sink, LoadResult &result, qint64 maxLineLength, bool skipBadLines = false)
+        : sink_(sink), result_(result), maxLineLength_(size_t(maxLineLength)), skipBadLines_(skipBadLines)
     {
     }
 
@@ -48,6 +53,8 @@ public:
             const std::string_view rest(buffer.constData() + from, size_t(buffer.size() - from));
             LineSplit split = SplitLine(rest.substr(scanned_), !atEnd);
             split.length += scanned_;
+            if (split.length > maxLineLength_)
+                return tooLong();
             if (split.terminator == 0 && !atEnd) {
                 scanned_ = rest.ends_with('\r') ? rest.size() - 1 : rest.size();
                 return true;
@@ -63,6 +70,14 @@ public:
     }
 
 private:
+    bool tooLong()
+    {
+        result_.error.kind = LoadError::Kind::LineTooLong;
+        result_.error.lineNumber = result_.lineCount + 1;
+        result_.error.lineLimit = qint64(maxLineLength_);
+        return false;
+    }
+
     bool take(std::string_view line, qint64 offset, bool ascii)
     {
         const int widthBefore = state_.ProtocolWidth;
@@ -84,15 +99,16 @@ private:
             result_.error.failure = failure;
             return false;
         }
+        sink_.addLine(line, offset, encoding, widthBefore, parsed); // counted once it is stored
         ++result_.lineCount;
         result_.counters.add(parsed.type, parsed.protocol);
-        sink_.addLine(line, offset, encoding, widthBefore, parsed);
         return true;
     }
 
     LogLineSink &sink_;
     LoadResult &result_;
     LineParseState state_;
+    size_t maxLineLength_;
     size_t scanned_ = 0;
     bool skipBadLines_ = false;
 };
@@ -119,54 +135,69 @@ bool fileError(LoadResult &result, LoadError::Kind kind, const QString &reason)
     return false;
 }
 
-} // namespace
-
-LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLineSink &sink,
-                   const LoadProgress &progress)
+QString systemReason(int error)
 {
-    ReadOptions options;
-    options.keepText = keepText;
-    return ReadLog(path, buffer, options, sink, progress);
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
-LoadResult ReadLog(const QString &path, QByteArray &buffer, const ReadOptions &options, LogLineSink &sink,
-                   const LoadProgress &progress)
+// Opens the log and tells its length; on failure fills in the error with the
+// system's own reason for the call that failed.
+bool openLog(const QString &path, QFile &file, qint64 &length, LoadResult &result)
 {
-    const bool keepText = options.keepText;
-    LoadResult result;
-    result.error.path = path;
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        fileError(result, LoadError::Kind::FileMissing, QStringLiteral("No such file"));
-        return result;
+    const QByteArray native = NativeFromPath(path);
+    struct stat status {};
+    if (::stat(native.constData(), &status) != 0) {
+        const int error = errno;
+        return fileError(result, error == ENOENT ? LoadError::Kind::FileMissing : LoadError::Kind::FileUnreadable,
+                         systemReason(error));
     }
-    if (info.isDir()) {
-        fileError(result, LoadError::Kind::FileUnreadable, QStringLiteral("Is a directory"));
-        return result;
+    if (S_ISDIR(status.st_mode))
+        return fileError(result, LoadError::Kind::FileUnreadable, systemReason(EISDIR));
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fileError(result, LoadError::Kind::FileUnreadable, systemReason(errno));
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fileError(result, LoadError::Kind::FileUnreadable, file.errorString());
     }
-    const qint64 length = info.size();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        fileError(result, LoadError::Kind::FileUnreadable, file.errorString());
-        return result;
+    length = S_ISREG(status.st_mode) ? qint64(status.st_size) : 0;
+    return true;
+}
+
+// Room for the whole file when it is kept, so that a big log is not copied as
+// it grows; but never more than the machine's memory (a huge sparse file
+// states a length it cannot really give), and when even that cannot be had
+// the buffer grows as the bytes really arrive.
+void reserveRoom(QByteArray &buffer, qint64 length, bool keepText, qint64 blockSize)
+{
+    const qint64 memory = qint64(sysconf(_SC_PHYS_PAGES)) * qint64(sysconf(_SC_PAGESIZE));
+    const qint64 wanted = keepText ? (memory > 0 ? std::min(length, memory) : length) : 0;
+    try {
+        buffer.reserve(buffer.size() + wanted + blockSize);
+    } catch (const std::bad_alloc &) {
+        buffer.reserve(buffer.size() + blockSize);
     }
-    if (!keepText)
-        buffer.clear();
-    const qint64 blockSize = keepText ? KeptBlockSize : StreamBlockSize;
-    buffer.reserve(buffer.size() + (keepText ? length : 0) + blockSize);
     if (keepText)
         adviseHugePages(buffer);
+}
+
+// Reads the open file block by block into `buffer` and cuts its lines.
+void readLines(QFile &file, qint64 length, QByteArray &buffer, const ReadOptions &options, LineCutter &cutter,
+               LogLineSink &sink, LoadResult &result, const LoadProgress &progress)
+{
+    const bool keepText = options.keepText;
+    const qint64 blockSize = keepText ? KeptBlockSize : StreamBlockSize;
+    reserveRoom(buffer, length, keepText, blockSize);
 
     const qsizetype start = buffer.size();
     qsizetype next = start; // first byte not yet cut into a line
     qint64 position = 0;
     bool atEnd = false;
     bool markChecked = false; // a UTF-8 byte-order mark at the start is skipped
-    LineCutter cutter(sink, result);
-    while (!atEnd) {
+    while (!atEnd && sink.wantsMore()) {
         if (options.cancel && options.cancel->load(std::memory_order_relaxed)) {
             result.cancelled = true;
-            return result;
+            return;
         }
         const qsizetype oldSize = buffer.size();
         buffer.resize(oldSize + blockSize);
@@ -175,7 +206,7 @@ LoadResult ReadLog(const QString &path, QByteArray &buffer, const ReadOptions &o
         buffer.resize(oldSize + std::max<qint64>(got, 0));
         if (got < 0) {
             fileError(result, LoadError::Kind::FileUnreadable, file.errorString());
-            return result;
+            return;
         }
         atEnd = got == 0;
         position += got;
@@ -194,7 +225,7 @@ LoadResult ReadLog(const QString &path, QByteArray &buffer, const ReadOptions &o
         const bool ok = cutter.cut(buffer, next, atEnd && !options.holdBackUnterminated);
         result.consumed += next - cutFrom;
         if (!ok)
-            return result;
+            return;
         if (!keepText && next > start) {
             buffer.remove(start, next - start);
             next = start;
@@ -203,7 +234,64 @@ LoadResult ReadLog(const QString &path, QByteArray &buffer, const ReadOptions &o
     result.endState = cutter.state();
     if (keepText)
         buffer.resize(next); // a held-back line is read again when it is complete
+}
+
+bool refuseUnlessRegular(const QString &path, LoadResult &result)
+{
+    struct stat status {};
+    if (::stat(NativeFromPath(path).constData(), &status) == 0 && !S_ISREG(status.st_mode)
+        && !S_ISDIR(status.st_mode))
+        return !fileError(result, LoadError::Kind::FileUnreadable, QStringLiteral("not a regular file"));
+    return false;
+}
+
+} // namespace
+
+LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLineSink &sink,
+                   const LoadProgress &progress, qint64 maxLineLength)
+{
+    ReadOptions options;
+    options.keepText = keepText;
+    options.maxLineLength = maxLineLength;
+    return ReadLog(path, buffer, options, sink, progress);
+}
+
+LoadResult ReadLog(const QString &path, QByteArray &buffer, const ReadOptions &options, LogLineSink &sink,
+                   const LoadProgress &progress)
+{
+    const bool keepText = options.keepText;
+    LoadResult result;
+    result.error.path = path;
+    if (options.regularFileOnly && refuseUnlessRegular(path, result))
+        return result;
+    QFile file;
+    qint64 length = 0;
+    if (!openLog(path, file, length, result))
+        return result;
+    if (!keepText)
+        buffer.clear();
+    LineCutter cutter(sink, result, options.maxLineLength);
+    try {
+        readLines(file, length, buffer, options, cutter, sink, result, progress);
+    } catch (const std::bad_alloc &) {
+        // The rows already handed over stay; the line being read is lost.
+        result.error = LoadError();
+        result.error.kind = LoadError::Kind::OutOfMemory;
+        result.error.path = path;
+        result.error.lineNumber = result.lineCount + 1;
+        if (!keepText)
+            buffer = QByteArray();
+    }
     return result;
+}
+
+LoadResult LoadLogInto(LogTable &table, const QString &path, const LoadProgress &progress)
+{
+    TableSink sink(table);
+    ReadOptions options;
+    options.keepText = true;
+    options.regularFileOnly = true;
+    return ReadLog(path, table.text(), options, sink, progress);
 }
 
 // LineFeed: every piece is cut as a whole; a last line without its end is a
@@ -217,7 +305,7 @@ public:
 LineFeed::LineFeed(LogLineSink &sink, const LineParseState &state, qint64 linesBefore)
 {
     result_.lineCount = linesBefore;
-    cutter_ = std::make_unique<Cutter>(sink, result_, true);
+    cutter_ = std::make_unique<Cutter>(sink, result_, MaxLineLength, true);
     cutter_->state() = state;
     result_.endState = state;
 }
@@ -243,12 +331,6 @@ void LineFeed::rewind(const LoadResult &earlier)
     cutter_->state() = earlier.endState;
 }
 
-LoadResult LoadLogInto(LogTable &table, const QString &path, const LoadProgress &progress)
-{
-    TableSink sink(table);
-    return ReadLog(path, table.text(), true, sink, progress);
-}
-
 QString LoadError::describe() const
 {
     switch (kind) {
@@ -262,6 +344,13 @@ QString LoadError::describe() const
         return QStringLiteral("Line %1 of %2 does not fit the log format: %3.")
             .arg(lineNumber)
             .arg(path, DescribeParseFailure(failure));
+    case Kind::LineTooLong:
+        return QStringLiteral("Line %1 of %2 is longer than %3 bytes, the longest line that can be loaded.")
+            .arg(lineNumber)
+            .arg(path)
+            .arg(lineLimit);
+    case Kind::OutOfMemory:
+        return QStringLiteral("Line %1 of %2 cannot be loaded: there is not enough memory.").arg(lineNumber).arg(path);
     }
     return {};
 }

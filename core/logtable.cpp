@@ -207,17 +207,26 @@ StoredRow LogTable::packRow(qint64 lineOffset, qsizetype lineLength, LineEncodin
 void LogTable::appendRow(qint64 lineOffset, qsizetype lineLength, LineEncoding encoding, int protocolWidthBefore,
                          const ParsedLine &parsed)
 {
-    if (!identityOrder_)
-        order_.push_back(RowId(rows_->size()));
-    rows_->push_back(packRow(lineOffset, lineLength, encoding, protocolWidthBefore, parsed.isDeny));
+    pushRow(packRow(lineOffset, lineLength, encoding, protocolWidthBefore, parsed.isDeny));
 }
 
 void LogTable::appendRows(const RowBlock &rows)
 {
-    for (const StoredRow &row : rows) {
-        if (!identityOrder_)
-            order_.push_back(RowId(rows_->size()));
+    for (const StoredRow &row : rows)
+        pushRow(row);
+}
+
+void LogTable::pushRow(const StoredRow &row)
+{
+    // Both containers grow or neither does, also when memory runs out.
+    if (!identityOrder_)
+        order_.push_back(RowId(rows_->size()));
+    try {
         rows_->push_back(row);
+    } catch (...) {
+        if (!identityOrder_)
+            order_.pop_back();
+        throw;
     }
 }
 

@@ -145,6 +145,7 @@ private:
     void markRemoved(RowId id);
 
     std::string_view appendedBytes(qint64 offset, qsizetype length) const;
+    void pushRow(const StoredRow &row);
 
     QByteArray text_;
     // Text appended after the load; offsets go on from the end of text_.
