@@ -19,6 +19,13 @@ int FinishCommand(OutputBuffer &out, const LoadResult &result, std::FILE *err);
 // line naming file, line and cause goes to `err`.
 int RunExport(const QString &path, ExportFormat format, std::FILE *out, std::FILE *err);
 
+// Writes every line of the log at `path` to `out` as RunExport does, then each
+// line appended to it, through rotation and truncation, until SIGINT or
+// SIGTERM (then ExitOk). `out` is flushed after each batch of lines. A line that
+// does not fit the format is skipped with a note on `err`. Needs a
+// QCoreApplication.
+int RunExportFollow(const QString &path, ExportFormat format, std::FILE *out, std::FILE *err);
+
 // Writes the request counts of the log at `path` to `out`, one "Name N" per
 // line. A log that fails to load gives no counts, only the line on `err`.
 int RunStats(const QString &path, std::FILE *out, std::FILE *err);

@@ -5,6 +5,7 @@
 #include "insightcommands.h"
 #include "nativepath.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr char UsageText[] = "usage: fwlogtool export [--format csv|tsv|json] LOGFILE\n"
+constexpr char UsageText[] = "usage: fwlogtool export [--follow] [--format csv|tsv|json] LOGFILE\n"
                              "       fwlogtool stats LOGFILE\n"
                              "       fwlogtool top [--by COLUMN] [--limit N] [--deny|--permit] LOGFILE\n"
                              "       fwlogtool histogram [--bucket minute|hour|day] LOGFILE\n"
@@ -26,7 +27,10 @@ constexpr char HelpText[] =
     "Reads a firewall log the way the viewer loads it and writes it elsewhere.\n"
     "\n"
     "Commands:\n"
-    "  export    one output row per log line, in file order\n"
+    "  export    one output row per log line, in file order; with --follow,\n"
+    "            then each line appended to the file, through rotation and\n"
+    "            truncation, until interrupted (SIGINT or SIGTERM, exit 0);\n"
+    "            lines that do not fit the format are skipped with a note\n"
     "  stats     the request counts: Permit, Deny, TCP, UDP, ICMP and Total\n"
     "            (Total = Permit + Deny), one \"Name N\" per line\n"
     "  top       the most frequent values of a column (--by, default From): per\n"
@@ -73,6 +77,7 @@ struct Invocation {
     enum class Command { Help, Export, Stats, Top, Histogram, Scans } command = Command::Help;
     ExportFormat format = ExportFormat::Csv;
     InsightOptions insight;
+    bool follow = false;
     const char *logPath = nullptr;
 };
 
@@ -137,6 +142,8 @@ std::variant<Invocation, UsageError> ParseArguments(const std::vector<std::strin
             if (!format)
                 return UsageError{"unknown format '" + std::string(name) + "'"};
             invocation.format = *format;
+        } else if (isOption && invocation.command == Invocation::Command::Export && arg == "--follow") {
+            invocation.follow = true;
         } else if (const std::optional<InsightCommand> insight = InsightCommandOf(invocation.command);
                    isOption && insight) {
             if (std::string error = ReadInsightOption(*insight, args, i, invocation.insight); !error.empty())
@@ -179,6 +186,10 @@ int main(int argc, char **argv)
         std::fputs(HelpText, stdout);
         return ExitOk;
     case Invocation::Command::Export:
+        if (invocation.follow) {
+            QCoreApplication app(argc, argv);
+            return RunExportFollow(LogPathArgument(invocation.logPath), invocation.format, stdout, stderr);
+        }
         return RunExport(LogPathArgument(invocation.logPath), invocation.format, stdout, stderr);
     case Invocation::Command::Stats:
         return RunStats(LogPathArgument(invocation.logPath), stdout, stderr);

@@ -3,16 +3,22 @@
 #include "apilistview.h"
 #include "config.h"
 #include "counters.h"
+#include "logloader.h"
 #include "logtable.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class BackgroundLoad;
 class FilterForm;
+class FollowFeed;
+class LogFollower;
 class FormStats;
 class LogTableModel;
 class QAction;
@@ -83,12 +89,29 @@ public:
     View view() const { return view_; }
     SummaryView *summaryView() const { return Summary_; }
 
+    // Live logs: the background load and follow mode (form1_loading.cpp,
+    // form1_follow.cpp).
+    bool isLoading() const;
+    bool isFollowing() const { return followOn_; }
+    // Turns follow mode on or off, as the "Follow" entry does (without the signal).
+    void setFollow(bool on);
+    // The log to load instead of the one that config.ini names (command line).
+    void setLogPathOverride(const QString &path) { logPathOverride_ = path; }
+    LogFollower *follower() const { return follower_; }
+
+signals:
+    // The user switched follow mode on or off.
+    void followToggled(bool on);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    enum class LoadOutcome { Loaded, Failed, Cancelled };
+    using LoadDone = std::function<void(LoadOutcome)>;
+
     // Building the window (form1_build.cpp).
     void CreateMenus();
     void CreateFrame1();
@@ -102,7 +125,7 @@ private:
 
     // Lifecycle, loads and views (form1.cpp).
     void Form_Unload();
-    bool LoadLog(const QString &path);
+    void LoadLog(const QString &path, LoadDone done);
     bool SetBackgroundPicture(const QString &path);
     void ShowProgress(qint64 position, qint64 length);
     void StoreCounters(const RequestCounters &counters);
@@ -120,6 +143,28 @@ private:
     void ShowRecordCount();
     void FitRecordCount();
     void ClearRows();
+
+    // Background loading (form1_loading.cpp).
+    void CreateLiveControls();
+    void StartLoad(const QString &path, LoadDone done);
+    void LoadFinished(const LoadResult &result);
+    void CancelLoad();
+    void EnableWholeLogCommands(bool enable);
+
+    // Follow mode (form1_follow.cpp).
+    void FollowAction_Toggled(bool on);
+    void StartFollowing();
+    void StopFollowing();
+    void FollowedLines(const QByteArray &lines);
+    void FollowedUnterminatedLine(const QByteArray &line);
+    void FollowedLineWithdrawn();
+    void FollowedLogRotated();
+    void FollowedLogTruncated();
+    void AppendFollowedRows(std::vector<StoredRow> rows, const RequestCounters &counters);
+    bool LastRowVisible() const;
+    void ShowLiveNotice(const QString &text);
+    void ShowSkippedLinesNotice();
+    RowLess ActiveSortLess() const;
 
     // The list: selection, sorting, filter and the other windows (form1_list.cpp).
     RowRef SelectedRow() const;
@@ -195,6 +240,23 @@ private:
     SavedColumns ColumnLayout;
     View view_ = View::Log;
     int progressStep_ = -1; // the last progress shown, in steps of the bar
+
+    // Live logs.
+    BackgroundLoad *loader_ = nullptr;
+    LoadDone loadDone_;
+    LogFollower *follower_ = nullptr;
+    std::unique_ptr<FollowFeed> feed_;
+    bool followOn_ = false;
+    bool followReady_ = false;      // a load has ended well: there is a place to go on from
+    QString logPathOverride_;
+    qint64 followOffset_ = 0;       // bytes of the log taken so far
+    QByteArray followHead_;         // its first bytes, to notice a rewrite
+    LineParseState followState_;    // the parser state after the last line taken
+    qint64 followLines_ = 0;        // lines taken from the present file
+    std::optional<SortRequest> activeSort_; // the last sort, for rows that arrive later
+    RowVisible rowVisible_;         // the filters applied since the load, for rows that arrive later
+    QAction *FollowAction = nullptr;
+    QToolButton *FollowButton = nullptr;
 
     QPointer<FilterForm> filterForm_;
     QPointer<FormStats> formStats_;

@@ -1,6 +1,7 @@
 // Creating the main window's controls, with their places and sizes in twips.
 #include "form1.h"
 
+#include "follow.h"
 #include "logtablemodel.h"
 #include "messages.h"
 #include "pictures.h"
@@ -137,6 +138,7 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     CreateZoomPanel();
     CreateSummaryView();
     ConnectControls();
+    CreateLiveControls();
     ShowView(View::Log);
 }
 
