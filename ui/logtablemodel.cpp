@@ -102,6 +102,18 @@ void LogTableModel::hostNamesChanged()
         emit dataChanged(index(0, ColFromName), index(rowCount() - 1, ColToName), {Qt::DisplayRole});
 }
 
+void LogTableModel::appendRows(qsizetype count, const std::function<void()> &append)
+{
+    if (count <= 0) {
+        append();
+        return;
+    }
+    const int first = rowCount();
+    beginInsertRows({}, first, int(first + count - 1));
+    append();
+    endInsertRows();
+}
+
 RowRef LogTableModel::refAt(int row) const
 {
     if (row < 0 || row >= rowCount())

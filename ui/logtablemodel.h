@@ -37,6 +37,9 @@ public:
     // that they have grown.
     void setHostNames(const HostNames *names) { names_ = names; }
     void hostNamesChanged();
+    // Runs a change that adds `count` rows at the end of the present order (a
+    // block of a load, or of a followed log) as one insert.
+    void appendRows(qsizetype count, const std::function<void()> &append);
 
     // The row at a view row number (0-based), and back; nothing for a row that has gone.
     RowRef refAt(int row) const;
