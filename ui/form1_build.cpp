@@ -1,6 +1,7 @@
 // Creating the main window's controls, with their places and sizes in twips.
 #include "form1.h"
 
+#include "accessiblenames.h"
 #include "logtablemodel.h"
 #include "messages.h"
 #include "pictures.h"
@@ -135,6 +136,7 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     CreateHelpView();
     CreateZoomPanel();
     ConnectControls();
+    MakeAccessible(this);
     ShowView(View::Log);
 }
 

@@ -1,5 +1,6 @@
 #include "formstats.h"
 
+#include "accessiblenames.h"
 #include "statschart.h"
 #include "statswidgets.h"
 #include "twipsgeometry.h"
@@ -62,6 +63,7 @@ FormStats::FormStats(QWidget *parent) : QDialog(parent)
     setFont(TwipsLayout::Font());
     TwipsLayout::SetFixedSizeInTwips(this, 4155, 2940);
     CreateControls();
+    MakeAccessible(this);
 }
 
 void FormStats::CreateControls()
