@@ -1,6 +1,7 @@
 #include "accessiblenames.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QMainWindow>
@@ -258,6 +259,12 @@ void AddMenuMnemonics(QWidget *window)
 }
 
 } // namespace
+
+void AnnounceTextChange(QWidget *label)
+{
+    QAccessibleEvent event(label, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
 
 QString AccessibleNameFor(const QString &windowClass, const QString &objectName)
 {

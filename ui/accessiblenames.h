@@ -15,6 +15,10 @@ class QWidget;
 // window. Call it once the window's controls exist.
 void MakeAccessible(QWidget *window);
 
+// Tells a screen reader that the text of `label` changed (a label speaks its
+// text as its name), so that a count or a state is heard as it changes.
+void AnnounceTextChange(QWidget *label);
+
 // The name given to the control `objectName` of the window class `windowClass`;
 // empty when the table has none (the control then speaks its caption).
 QString AccessibleNameFor(const QString &windowClass, const QString &objectName);

@@ -2,6 +2,7 @@
 // the saved column layout.
 #include "form1.h"
 
+#include "accessiblenames.h"
 #include "filterform.h"
 #include "formstats.h"
 #include "logloader.h"
@@ -263,6 +264,7 @@ void Form1::ShowRecordCount()
 {
     LabNbItems->setText(QString::number(table_.rowCount()) + QStringLiteral(" records"));
     LabNbItems->adjustSize();
+    AnnounceTextChange(LabNbItems);
 }
 
 void Form1::SaveColumnLayout()

@@ -116,6 +116,17 @@ def window_named(app, title):
     return next((w for w in windows(app) if w.name == title), None)
 
 
+class NameWatch:
+    """The names that objects announce as theirs changes."""
+
+    def __init__(self):
+        self.names = []
+        pyatspi.Registry.registerEventListener(self.on_event, "object:property-change:accessible-name")
+
+    def on_event(self, event):
+        self.names.append(event.source.name)
+
+
 class FocusWatch:
     """The control that last took the focus, from the bus's focus events: a
     screen reader follows the focus the same way."""
@@ -128,9 +139,13 @@ class FocusWatch:
         if event.detail1 != 1:
             return
         source = event.source
+        try:
+            role = source.getRole()
+        except Exception:
+            return  # gone already
         # A cell takes the focus inside the list, a tab inside the tab strip;
         # the list and the strip are the controls.
-        if source.getRole() in (pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_PAGE_TAB):
+        if role in (pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_PAGE_TAB):
             source = source.parent
         self.current = source
 
@@ -230,6 +245,7 @@ def main():
     write_fixture(work)
     global watch
     watch = FocusWatch()
+    announced = NameWatch()
     process = subprocess.Popen([viewer], cwd=work)
     try:
         app = wait_for("the viewer on the accessibility bus", find_app)
@@ -269,6 +285,19 @@ def main():
         key("Escape")
         wait_for("the filter dialog to close", lambda: window_named(app, "Filter Options") is None, 5)
         give_focus(title)
+
+        # A filter typed in the dialog: the new count is announced.
+        tab_to(app, "Filter", "log view")
+        key("space")
+        give_focus(wait_for("the filter dialog", lambda: window_named(app, "Filter Options")).name)
+        key("Tab")
+        subprocess.run(["xdotool", "type", "--delay", "40", "Deny"], check=True)
+        key("Return")
+        give_focus(title)
+        denied = len(range(0, LOG_LINES, 3))
+        watch.pump(0.5)
+        if not any(re.match(rf"^({denied} of {LOG_LINES}|{denied}) records$", name or "") for name in announced.names):
+            fail(f"a filter to {denied} records is not announced (heard: {announced.names})")
 
         # Statistics, from the Options menu by its mnemonic; Escape closes it.
         key("alt+o")
