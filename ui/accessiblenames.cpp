@@ -7,7 +7,9 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QTableView>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QWidget>
@@ -245,6 +247,33 @@ void AddMnemonics(const QList<QAction *> &entries)
     }
 }
 
+// The list sorts by a click on a column's header, which the keyboard cannot
+// reach: Options > Sort by offers the same sort for each column, as a click on
+// its header does (a second choice of a column turns the order round).
+void AddSortMenu(QWidget *window)
+{
+    auto *list = window->findChild<QTableView *>(QStringLiteral("ListView1"));
+    auto *options = window->findChild<QMenu *>(QStringLiteral("OptionsMenu"));
+    if (!list || !options || window->findChild<QMenu *>(QStringLiteral("SortMenu")))
+        return;
+    QMenu *sortMenu = options->addMenu(QStringLiteral("Sort by"));
+    sortMenu->setObjectName(QStringLiteral("SortMenu"));
+    // The entries follow the columns present when the menu opens.
+    QObject::connect(sortMenu, &QMenu::aboutToShow, sortMenu, [sortMenu, list] {
+        sortMenu->clear();
+        QHeaderView *header = list->horizontalHeader();
+        for (int place = 0; place < header->count(); ++place) {
+            const int column = header->logicalIndex(place);
+            if (header->isSectionHidden(column) || header->sectionSize(column) == 0)
+                continue;
+            const QString title = list->model()->headerData(column, Qt::Horizontal).toString();
+            QAction *entry = sortMenu->addAction(title);
+            QObject::connect(entry, &QAction::triggered, header, [header, column] { emit header->sectionClicked(column); });
+        }
+        AddMnemonics(sortMenu->actions());
+    });
+}
+
 void AddMenuMnemonics(QWidget *window)
 {
     auto *main = qobject_cast<QMainWindow *>(window);
@@ -287,5 +316,6 @@ void MakeAccessible(QWidget *window)
     }
     ApplyTabOrder(window, windowClass);
     ApplyGeneralRules(window);
+    AddSortMenu(window);
     AddMenuMnemonics(window);
 }

@@ -248,6 +248,32 @@ private slots:
         }
     }
 
+    // Options > Sort by sorts the list as a click on the column's header does,
+    // the second time the other way round.
+    void sortMenuSortsLikeTheHeader()
+    {
+        LoadedViewer viewer;
+        QVERIFY(viewer.start(ThreeLines()));
+        auto *sortMenu = viewer.form->findChild<QMenu *>(QStringLiteral("SortMenu"));
+        QVERIFY(sortMenu);
+        const auto sortBy = [&](const QString &column) {
+            emit sortMenu->aboutToShow();
+            const QList<QAction *> entries = sortMenu->actions();
+            const auto entry = std::find_if(entries.begin(), entries.end(), [&](const QAction *action) {
+                return QString(action->text()).remove(QLatin1Char('&')) == column;
+            });
+            QVERIFY2(entry != entries.end(), qPrintable(column));
+            (*entry)->trigger();
+        };
+        const int from = ColFrom;
+        sortBy(viewer.header()->model()->headerData(from, Qt::Horizontal).toString());
+        QCOMPARE(viewer.columnTexts(from),
+                 QStringList({QStringLiteral("192.0.2.1"), QStringLiteral("192.0.2.2"), QStringLiteral("198.51.100.3")}));
+        sortBy(viewer.header()->model()->headerData(from, Qt::Horizontal).toString());
+        QCOMPARE(viewer.columnTexts(from),
+                 QStringList({QStringLiteral("198.51.100.3"), QStringLiteral("192.0.2.2"), QStringLiteral("192.0.2.1")}));
+    }
+
     // The record count speaks the count, also after a filter. (That the change is
     // announced is checked through the accessibility bus: offscreen, Qt sends no
     // accessibility events.)
