@@ -148,6 +148,12 @@ const ControlRef FocusablePictures[] = {
     {"Form1", "PicFilter"},
 };
 
+// The control that has the focus when the window opens: the main window's
+// list, so that Enter or Space at the start presses no picture.
+const ControlRef InitialFocus[] = {
+    {"Form1", "ListView1"},
+};
+
 QString WindowClass(const QWidget *window)
 {
     return QString::fromLatin1(window->metaObject()->className());
@@ -315,6 +321,11 @@ void MakeAccessible(QWidget *window)
                 MakePictureFocusable(picture);
     }
     ApplyTabOrder(window, windowClass);
+    for (const ControlRef &entry : InitialFocus) {
+        if (windowClass == QLatin1String(entry.window))
+            if (QWidget *control = Control(window, entry.control))
+                control->setFocus(Qt::OtherFocusReason);
+    }
     ApplyGeneralRules(window);
     AddSortMenu(window);
     AddMenuMnemonics(window);
