@@ -60,6 +60,8 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
         ListView1_DblClick();
+    if (watched == LabNbItems && event->type() == QEvent::Resize)
+        FitRecordCount();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -79,6 +81,7 @@ void Form1::ListView1_ColumnClick(int column)
 {
     const QString headerText = model_->headerData(column, Qt::Horizontal).toString();
     const SortRequest sort = ListSort.ColumnClick(headerText, column);
+    activeSort_ = sort; // rows of a followed log find their place by it
     if (sort.kind == SortRequest::Kind::Numeric) {
         SortedColumn = sort.column;
         model_->rearrange([&] { SortRowsByNumber(table_, SortedColumn, sort.ascending); });
@@ -96,6 +99,10 @@ void Form1::Filter(int Column, const QString &FilterTxt)
         return; // no such column: nothing to test
     const QString text = TrimSpaces(FilterTxt);
     model_->rearrange([&] { KeepRowsContaining(table_, Column, text); });
+    // Rows of a followed log pass every filter applied since the load.
+    rowVisible_ = [before = rowVisible_, test = ContainsTest(table_, Column, text)](RowId id) {
+        return (!before || before(id)) && test(id);
+    };
     ListView1->viewport()->update();
     ShowLogView();
     ShowRecordCount();

@@ -92,6 +92,18 @@ void LogTableModel::rearrange(const std::function<void()> &change)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+void LogTableModel::appendRows(qsizetype count, const std::function<void()> &append)
+{
+    if (count <= 0) {
+        append();
+        return;
+    }
+    const int first = rowCount();
+    beginInsertRows({}, first, int(first + count - 1));
+    append();
+    endInsertRows();
+}
+
 RowRef LogTableModel::refAt(int row) const
 {
     if (row < 0 || row >= rowCount())

@@ -32,6 +32,10 @@ public:
     // and those of removed rows become invalid.
     void rearrange(const std::function<void()> &change);
 
+    // Runs a change that adds `count` rows at the end of the present order (a
+    // block of a load, or of a followed log) as one insert.
+    void appendRows(qsizetype count, const std::function<void()> &append);
+
     // The row at a view row number (0-based), and back; nothing for a row that has gone.
     RowRef refAt(int row) const;
     std::optional<int> rowOf(const RowRef &ref) const;
