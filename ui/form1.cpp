@@ -2,6 +2,7 @@
 // the saved column layout.
 #include "form1.h"
 
+#include "accessiblenames.h"
 #include "filterform.h"
 #include "follow.h"
 #include "formstats.h"
@@ -283,6 +284,7 @@ void Form1::ShowRecordCount()
 {
     LabNbItems->setText(QString::number(table_.rowCount()) + QStringLiteral(" records"));
     LabNbItems->adjustSize(); // FitRecordCount follows the new size
+    AnnounceTextChange(LabNbItems);
 }
 
 // The count starts at its designed place while it fits in the frame; a longer
