@@ -15,20 +15,6 @@
 
 namespace {
 
-// Appends the UTF-8 form of Latin-1 bytes.
-void AppendLatin1AsUtf8(std::string &utf8, std::string_view latin1)
-{
-    for (char c : latin1) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            utf8.push_back(c);
-        } else {
-            utf8.push_back(char(0xC0 | (byte >> 6)));
-            utf8.push_back(char(0x80 | (byte & 0x3F)));
-        }
-    }
-}
-
 // Turns every parsed line into one exported row. ASCII and UTF-8 cells are
 // written straight from the line's bytes; Latin-1 cells are converted.
 class ExportSink : public LogLineSink {
