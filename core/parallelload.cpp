@@ -6,6 +6,10 @@
 
 #include <QFile>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +35,18 @@ std::shared_ptr<MappedFile> mapRegularFile(const QString &path)
     return mapped;
 }
 
+// Where the mapped text's complete lines end. A last line longer than the
+// limit fails the load anyway: the search for its start stops there, and the
+// load is then read line by line, so that it fails at the first long line
+// without going through a huge file of zeros twice.
+size_t completeLinesEnd(std::string_view text, qint64 maxLineLength)
+{
+    const size_t reach = size_t(std::min<qint64>(qint64(text.size()), maxLineLength + 2));
+    const size_t from = text.size() - reach;
+    const size_t end = CompleteLinesEnd(text.substr(from));
+    return end == 0 ? 0 : from + end;
+}
+
 LoadResult shrankWhileRead(const QString &path, const LoadResult &partial)
 {
     LoadResult result = partial;
@@ -41,27 +57,59 @@ LoadResult shrankWhileRead(const QString &path, const LoadResult &partial)
     return result;
 }
 
+// Reads what follows the mapped lines (or the whole file) as ReadLog does.
+LoadResult readRest(const QString &path, ParallelLoadSink &sink, QByteArray &buffer, const ParallelLoadOptions &options,
+                    const ReadStart &start, qint64 progressLength)
+{
+    sink.readingFrom(start.offset);
+    ReadOptions read = options.read;
+    read.start = start;
+    LoadProgress progress; // the length stays the one taken at the start
+    if (options.progress && progressLength > 0)
+        progress = [&](qint64 position, qint64) { options.progress(position, progressLength); };
+    return ReadLog(path, buffer, read, sink, progressLength > 0 ? progress : options.progress);
+}
+
+LoadResult failedAt(const QString &path, const ParallelParseResult &parsed, qint64 maxLineLength)
+{
+    LoadResult result;
+    result.error.path = path;
+    result.lineCount = parsed.lineCount;
+    result.counters = parsed.counters;
+    if (parsed.outOfMemory) {
+        result.error.kind = LoadError::Kind::OutOfMemory; // the rows before the line stay
+        result.error.lineNumber = parsed.lineCount + 1;
+    } else if (parsed.lineTooLong) {
+        result.error.kind = LoadError::Kind::LineTooLong;
+        result.error.lineNumber = parsed.lineCount + 1;
+        result.error.lineLimit = maxLineLength;
+    } else if (parsed.failure != ParseFailure::None) {
+        result.error.kind = LoadError::Kind::BadLine;
+        result.error.lineNumber = parsed.lineCount + 1;
+        result.error.failure = parsed.failure;
+    }
+    return result;
+}
+
 } // namespace
 
-LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArray &buffer, bool keepText,
+LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArray &buffer,
                            const ParallelLoadOptions &options)
 {
     const std::shared_ptr<MappedFile> mapped = mapRegularFile(path);
     const std::string_view text = mapped ? mapped->bytes() : std::string_view();
     const size_t first = text.starts_with(Utf8ByteOrderMark) ? Utf8ByteOrderMark.size() : 0;
-    const size_t complete = CompleteLinesEnd(text);
-    if (complete <= first) {
-        sink.readingFrom(0);
-        return ReadLog(path, buffer, keepText, sink, options.progress, options.maxLineLength);
-    }
+    const size_t complete = completeLinesEnd(text, options.read.maxLineLength);
+    if (complete <= first)
+        return readRest(path, sink, buffer, options, ReadStart(), 0);
 
-    sink.useMapping(mapped);
+    sink.useMapping(mapped, qint64(complete));
     ParallelParseOptions parseOptions;
     parseOptions.threads = options.threads;
     parseOptions.blockBytes = options.blockBytes;
     parseOptions.collectRows = sink.wantsRows();
-    parseOptions.maxLineLength = size_t(options.maxLineLength);
-    parseOptions.cancel = options.cancel;
+    parseOptions.maxLineLength = size_t(options.read.maxLineLength);
+    parseOptions.cancel = options.read.cancel;
     const ParallelParseResult parsed = ParseLinesInParallel(
         text.substr(first, complete - first), qint64(first), LineParseState{}, parseOptions,
         [&](ParsedBlock &&block) {
@@ -70,33 +118,24 @@ LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArr
             return sink.addBlock(std::move(block));
         });
 
-    LoadResult result;
-    result.error.path = path;
-    result.lineCount = parsed.lineCount;
-    result.counters = parsed.counters;
+    LoadResult result = failedAt(path, parsed, options.read.maxLineLength);
     if (mapped->shrank())
         return shrankWhileRead(path, result);
-    if (parsed.lineTooLong) {
-        result.error.kind = LoadError::Kind::LineTooLong;
-        result.error.lineNumber = parsed.lineCount + 1;
-        result.error.lineLimit = options.maxLineLength;
+    if (!result.ok())
+        return result;
+    if (parsed.stopped) {
+        result.cancelled = options.read.cancel && options.read.cancel->load();
         return result;
     }
-    if (parsed.failure != ParseFailure::None) {
-        result.error.kind = LoadError::Kind::BadLine;
-        result.error.lineNumber = parsed.lineCount + 1;
-        result.error.failure = parsed.failure;
-        return result;
-    }
-    if (parsed.stopped)
-        return result;
-
     // The last line if it may still grow, and whatever was appended meanwhile.
-    sink.readingFrom(qint64(complete));
     const ReadStart rest{qint64(complete), parsed.endState, parsed.lineCount, parsed.counters};
-    LoadProgress progress; // the length stays the one taken at the start
-    if (options.progress)
-        progress = [&](qint64 position, qint64) { options.progress(position, mapped->size()); };
-    result = ReadLog(path, buffer, keepText, sink, progress, options.maxLineLength, rest);
+    result = readRest(path, sink, buffer, options, rest, mapped->size());
     return mapped->shrank() ? shrankWhileRead(path, result) : result;
+}
+
+void ReturnFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }

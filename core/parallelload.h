@@ -3,7 +3,6 @@
 #include "logloader.h"
 #include "parallelparse.h"
 
-#include <atomic>
 #include <memory>
 
 class MappedFile;
@@ -16,7 +15,12 @@ class MappedFile;
 class ParallelLoadSink : public LogLineSink {
 public:
     virtual bool wantsRows() const { return false; }
-    virtual void useMapping(std::shared_ptr<const MappedFile>) {}
+    // The mapped file; its first `linesEnd` bytes hold the lines of the blocks.
+    virtual void useMapping(std::shared_ptr<const MappedFile> mapped, qint64 linesEnd)
+    {
+        Q_UNUSED(mapped);
+        Q_UNUSED(linesEnd);
+    }
     // False stops the load (the result then says it was stopped).
     virtual bool addBlock(ParsedBlock &&) { return true; }
     virtual void readingFrom(qint64 fileOffset) { Q_UNUSED(fileOffset); }
@@ -24,16 +28,21 @@ public:
 };
 
 struct ParallelLoadOptions {
+    // How the part that is not mapped is read; its cancel flag and line limit
+    // hold for the parallel parse too (its start must be the file's start).
+    ReadOptions read;
     int threads = 0;       // 0: one per processor
     size_t blockBytes = 0; // 0: chosen from the size
-    qint64 maxLineLength = MaxLineLength;
-    const std::atomic<bool> *cancel = nullptr;
     LoadProgress progress; // after each block, and while reading the rest
 };
 
 // Loads a log with the result ReadLog gives, faster: a regular file's present
-// bytes are mapped and parsed on every processor; what cannot be mapped (a
-// pipe, an empty file) and what follows the mapped part's last complete line
-// are read as ReadLog reads them, into `buffer`.
-LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArray &buffer, bool keepText,
+// complete lines are mapped and parsed on every processor; what cannot be
+// mapped (a pipe, an empty file) and what follows the mapped part's last
+// complete line are read as ReadLog reads them, into `buffer`.
+LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArray &buffer,
                            const ParallelLoadOptions &options = {});
+
+// Gives the memory that the parsing threads freed back to the system (their
+// heaps keep it otherwise): called once a load is done.
+void ReturnFreedMemory();

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <thread>
 
 namespace {
@@ -73,10 +74,10 @@ size_t cutLines(std::string_view text, size_t from, size_t end, LineParseState &
     return from;
 }
 
-LineRow makeRow(const CutLine &line, qint64 baseOffset)
+StoredRow makeRow(const CutLine &line, qint64 baseOffset)
 {
-    return LineRow{baseOffset + qint64(line.offset), quint32(line.bytes.size()), line.encoding,
-                   quint8(line.widthBefore), line.parsed->isDeny};
+    return LogTable::packRow(baseOffset + qint64(line.offset), qsizetype(line.bytes.size()), line.encoding,
+                             line.widthBefore, line.parsed->isDeny);
 }
 
 // The state that most likely begins a block: the one the line just before it
@@ -113,7 +114,7 @@ struct Block {
     ParseFailure failure = ParseFailure::None;
     bool tooLong = false; // the line after the last one parsed is longer than allowed
     RequestCounters counters;
-    std::vector<LineRow> rows;
+    RowBlock rows;
     LineParseState endState;
     // How many first lines depend on each part of the start state: the lines
     // before the first with a type of its own read the deny flag; the lines up
@@ -122,6 +123,7 @@ struct Block {
     qint64 widthHorizon = AllLines;
     bool denySet = false;
     bool widthSet = false;
+    bool outOfMemory = false; // its rows could not be stored
     bool done = false;
 
     void parse(std::string_view text, qint64 baseOffset, bool collectRows, size_t maxLineLength)
@@ -236,6 +238,41 @@ size_t chooseBlockBytes(size_t textSize, int threads)
     return std::clamp(textSize / (size_t(threads) * 8), MinBlockBytes, MaxBlockBytes);
 }
 
+// A block whose rows cannot be stored ends the parse there, as a failing line does.
+template <class Parse> void parseCatchingOutOfMemory(Block &block, Parse parse)
+{
+    try {
+        parse();
+    } catch (const std::bad_alloc &) {
+        block.rows = {};
+        block.outOfMemory = true;
+    }
+}
+
+// Adds a corrected block to the result and gives it to the receiver; false
+// when the parse stops here (the receiver asked to, or ran out of memory).
+bool handOver(Block &block, ParallelParseResult &result, qint64 baseOffset, const BlockReceiver &receive)
+{
+    ParsedBlock parsed{result.lineCount, block.lines, block.counters, std::move(block.rows),
+                       baseOffset + qint64(block.end)};
+    block.rows = {};
+    try {
+        if (receive && parsed.lineCount > 0 && !receive(std::move(parsed))) {
+            result.stopped = true;
+            return false;
+        }
+    } catch (const std::bad_alloc &) {
+        result.outOfMemory = true;
+        return false;
+    }
+    result.lineCount += block.lines;
+    result.counters.add(block.counters);
+    result.failure = block.failure;
+    result.lineTooLong = block.tooLong;
+    result.endState = block.endState;
+    return true;
+}
+
 } // namespace
 
 size_t CompleteLinesEnd(std::string_view text)
@@ -265,7 +302,9 @@ ParallelParseResult ParseLinesInParallel(std::string_view text, qint64 baseOffse
             Block &block = blocks[i];
             if (i < stopBlock.load() && !cancelled()) {
                 block.assumed = i == 0 ? start : guessStartState(text, block.begin);
-                block.parse(text, baseOffset, options.collectRows, options.maxLineLength);
+                parseCatchingOutOfMemory(block, [&] {
+                    block.parse(text, baseOffset, options.collectRows, options.maxLineLength);
+                });
             }
             const std::lock_guard lock(mutex);
             block.done = true;
@@ -285,7 +324,9 @@ ParallelParseResult ParseLinesInParallel(std::string_view text, qint64 baseOffse
         Block &block = blocks[i];
         if (workers.empty()) {
             block.assumed = i == 0 ? start : result.endState; // one thread: the real state is known
-            block.parse(text, baseOffset, options.collectRows, options.maxLineLength);
+            parseCatchingOutOfMemory(block, [&] {
+                block.parse(text, baseOffset, options.collectRows, options.maxLineLength);
+            });
         } else {
             std::unique_lock lock(mutex);
             blockDone.wait(lock, [&] { return block.done; });
@@ -294,20 +335,15 @@ ParallelParseResult ParseLinesInParallel(std::string_view text, qint64 baseOffse
             result.stopped = true;
             break;
         }
-        block.correct(text, baseOffset, result.endState, options.collectRows, options.maxLineLength);
-
-        ParsedBlock parsed{result.lineCount, block.lines, block.counters, std::move(block.rows),
-                           baseOffset + qint64(block.end)};
-        block.rows = {};
-        result.lineCount += block.lines;
-        result.counters.add(block.counters);
-        result.failure = block.failure;
-        result.lineTooLong = block.tooLong;
-        result.endState = block.endState;
-        if (receive && parsed.lineCount > 0 && !receive(std::move(parsed))) {
-            result.stopped = true;
+        parseCatchingOutOfMemory(block, [&] {
+            block.correct(text, baseOffset, result.endState, options.collectRows, options.maxLineLength);
+        });
+        if (block.outOfMemory) {
+            result.outOfMemory = true;
             break;
         }
+        if (!handOver(block, result, baseOffset, receive))
+            break;
         if (block.failure != ParseFailure::None || block.tooLong)
             break;
     }

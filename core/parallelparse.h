@@ -2,31 +2,20 @@
 
 #include "counters.h"
 #include "logline.h"
+#include "logtable.h"
 
 #include <atomic>
 #include <functional>
 #include <string_view>
 #include <vector>
 
-// What the row store keeps of one parsed line: enough to cut it again exactly
-// as the load did.
-struct LineRow {
-    qint64 offset = 0; // of the line's first byte: the text's base offset plus its place in the text
-    quint32 length = 0;
-    LineEncoding encoding = LineEncoding::Ascii;
-    quint8 protocolWidthBefore = 0;
-    bool isDeny = false;
-
-    friend bool operator==(const LineRow &, const LineRow &) = default;
-};
-
 // Consecutive lines, handed over in text order once they are final.
 struct ParsedBlock {
     qint64 firstLine = 0; // 0-based number of its first line within the parse
     qint64 lineCount = 0;
     RequestCounters counters;
-    std::vector<LineRow> rows; // one per line, when rows are collected
-    qint64 byteEnd = 0;        // after the block's bytes, counted like the rows' offsets
+    RowBlock rows;       // one per line, when rows are collected
+    qint64 byteEnd = 0;  // after the block's bytes, counted like the rows' offsets
 };
 
 struct ParallelParseOptions {
@@ -44,6 +33,7 @@ struct ParallelParseResult {
     bool lineTooLong = false;                  // line lineCount + 1 is longer than allowed
     LineParseState endState;                   // after the last line that parsed
     bool stopped = false;                      // cancelled, or the receiver asked to stop
+    bool outOfMemory = false;                  // the rows of line lineCount + 1 on could not be stored
 };
 
 // Called on the parsing thread with each block in text order; false stops the parse.

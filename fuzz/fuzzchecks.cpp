@@ -383,7 +383,7 @@ std::string CheckParallelParse(const uint8_t *data, size_t size)
     const int chosenThreads = 2 + (data[0] >> 6) % 2;
     const std::string_view text = AsView(data + 1, size - 1);
 
-    std::vector<LineRow> rows;
+    RowBlock rows;
     RequestCounters counters;
     LineParseState state;
     ParseFailure failure = ParseFailure::None;
@@ -394,8 +394,8 @@ std::string CheckParallelParse(const uint8_t *data, size_t size)
         failure = ParseLogLine(line, encoding, state, parsed);
         if (failure != ParseFailure::None)
             break;
-        rows.push_back(LineRow{7 + qint64(line.data() - text.data()), quint32(line.size()), encoding,
-                               quint8(widthBefore), parsed.isDeny});
+        rows.push_back(LogTable::packRow(7 + qint64(line.data() - text.data()), qsizetype(line.size()), encoding,
+                                         widthBefore, parsed.isDeny));
         counters.add(parsed.type, parsed.protocol);
     }
 
@@ -404,7 +404,7 @@ std::string CheckParallelParse(const uint8_t *data, size_t size)
         options.threads = threads;
         options.blockBytes = blockBytes;
         options.collectRows = true;
-        std::vector<LineRow> got;
+        RowBlock got;
         const ParallelParseResult result = ParseLinesInParallel(text, 7, {}, options, [&](ParsedBlock &&block) {
             got.insert(got.end(), block.rows.begin(), block.rows.end());
             return true;
@@ -412,12 +412,11 @@ std::string CheckParallelParse(const uint8_t *data, size_t size)
         EXPECT(result.lineCount == qint64(rows.size()), "the parallel parse counts other lines");
         EXPECT(got.size() == rows.size(), "the parallel parse hands over other rows");
         for (size_t i = 0; i < rows.size(); ++i) {
-            EXPECT(got[i].offset == rows[i].offset && got[i].length == rows[i].length,
+            EXPECT(got[i].offset() == rows[i].offset() && got[i].length == rows[i].length,
                    "row " + std::to_string(i) + " lies elsewhere in the parallel parse");
-            EXPECT(got[i].encoding == rows[i].encoding, "row " + std::to_string(i) + " decodes otherwise");
-            EXPECT(got[i].protocolWidthBefore == rows[i].protocolWidthBefore,
-                   "row " + std::to_string(i) + " starts with another width");
-            EXPECT(got[i].isDeny == rows[i].isDeny, "row " + std::to_string(i) + " has another colour");
+            // The flags hold the encoding, the width carried in and the colour.
+            EXPECT(got[i].flags == rows[i].flags,
+                   "row " + std::to_string(i) + " decodes otherwise, starts with another width or has another colour");
         }
         EXPECT(result.counters == counters, "the parallel parse counts otherwise");
         EXPECT(result.failure == failure, "the parallel parse fails otherwise");

@@ -1,5 +1,6 @@
 #include "filterform.h"
 
+#include "accessiblenames.h"
 #include "textmatch.h"
 #include "twipsgeometry.h"
 
@@ -33,6 +34,7 @@ FilterForm::FilterForm(QHeaderView *listHeader, std::function<void(int, const QS
     setFont(TwipsLayout::Font());
     TwipsLayout::SetFixedSizeInTwips(this, 3615, 2100);
     CreateControls();
+    MakeAccessible(this);
     Form_Load();
 }
 

@@ -1,16 +1,24 @@
+// The rows read their lines from the mapped log file. When another process
+// cuts the file short, the lines past its new end are gone: the window notices
+// before it reads them all (a sort, a filter, a search) and once a second.
 #include "form1.h"
 
+#include "follow.h"
 #include "logtablemodel.h"
 #include "messagebox.h"
 #include "messages.h"
 
 #include <QTimer>
 
-// The rows read their lines from the mapped log file. When another process
-// cuts the file short, the lines past its new end are gone: the rows are
-// removed and the user is told, instead of showing or sorting empty lines.
+// While following, a cut file is the follower's to notice: it reads the log
+// again from its start, and the pass waits for that load. Otherwise the rows
+// are removed and the user is told, instead of showing or sorting empty lines.
 bool Form1::LogTextIntact()
 {
+    if (follower_->isFollowing())
+        follower_->check();
+    if (isLoading())
+        return false;
     if (table_.textIntact())
         return true;
     ClearRows();
@@ -27,7 +35,10 @@ void Form1::WatchLogFile()
     if (!logFileWatch_) {
         logFileWatch_ = new QTimer(this);
         logFileWatch_->setInterval(1000);
-        connect(logFileWatch_, &QTimer::timeout, this, [this] { LogTextIntact(); });
+        connect(logFileWatch_, &QTimer::timeout, this, [this] {
+            if (!isLoading())
+                LogTextIntact();
+        });
     }
     logFileWatch_->start();
 }

@@ -42,7 +42,7 @@ void BM_LoadLogParallel(benchmark::State &state)
     ParallelLoadOptions options;
     options.threads = int(state.range(0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(LoadLogParallel(BenchLog(), sink, scratch, false, options).lineCount);
+        benchmark::DoNotOptimize(LoadLogParallel(BenchLog(), sink, scratch, options).lineCount);
 }
 BENCHMARK(BM_LoadLogParallel)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 

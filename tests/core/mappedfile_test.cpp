@@ -99,7 +99,7 @@ TEST(ParallelLoad, ALogCutShortWhileLoadingFailsTheLoadCleanly)
             if (!cut)
                 cut = truncate(QFile::encodeName(path).constData(), 0) == 0;
         };
-        const LoadResult result = LoadLogParallel(path, sink, buffer, false, options);
+        const LoadResult result = LoadLogParallel(path, sink, buffer, options);
         ASSERT_TRUE(cut);
         EXPECT_EQ(result.error.kind, LoadError::Kind::FileUnreadable) << threads << " threads";
         EXPECT_TRUE(result.error.describe().contains(QStringLiteral("shorter"))) << qPrintable(result.error.describe());
@@ -122,7 +122,7 @@ TEST(ParallelLoad, LinesAppendedWhileLoadingAreRead)
             appended = file.open(QIODevice::Append) && file.write(manyLines(3)) > 0;
         }
     };
-    const LoadResult result = LoadLogParallel(path, sink, buffer, false, options);
+    const LoadResult result = LoadLogParallel(path, sink, buffer, options);
     ASSERT_TRUE(appended);
     ASSERT_TRUE(result.ok()) << qPrintable(result.error.describe());
     EXPECT_EQ(result.lineCount, 503);
@@ -142,7 +142,7 @@ TEST(ParallelLoad, APipeIsRead)
     });
     CountingSink sink;
     QByteArray buffer;
-    const LoadResult result = LoadLogParallel(path, sink, buffer, false);
+    const LoadResult result = LoadLogParallel(path, sink, buffer);
     ASSERT_TRUE(result.ok()) << qPrintable(result.error.describe());
     EXPECT_EQ(result.lineCount, 300);
     EXPECT_EQ(result.counters.NbPermit, 100);
@@ -154,9 +154,9 @@ TEST(ParallelLoad, MissingFileAndDirectoryFailAsBefore)
     TestFiles files;
     CountingSink sink;
     QByteArray buffer;
-    EXPECT_EQ(LoadLogParallel(files.path(QStringLiteral("nope.log")), sink, buffer, false).error.kind,
+    EXPECT_EQ(LoadLogParallel(files.path(QStringLiteral("nope.log")), sink, buffer).error.kind,
               LoadError::Kind::FileMissing);
-    EXPECT_EQ(LoadLogParallel(files.path(QString()), sink, buffer, false).error.kind,
+    EXPECT_EQ(LoadLogParallel(files.path(QString()), sink, buffer).error.kind,
               LoadError::Kind::FileUnreadable);
 }
 

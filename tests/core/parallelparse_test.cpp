@@ -9,10 +9,9 @@
 #include <ostream>
 #include <string>
 
-void PrintTo(const LineRow &row, std::ostream *out)
+void PrintTo(const StoredRow &row, std::ostream *out)
 {
-    *out << "{offset " << row.offset << ", length " << row.length << ", encoding " << int(row.encoding)
-         << ", width " << int(row.protocolWidthBefore) << ", deny " << row.isDeny << "}";
+    *out << "{offset " << row.offset() << ", length " << row.length << ", flags " << row.flags << "}";
 }
 
 namespace {
@@ -41,7 +40,7 @@ ParseFailure parseWithWidth(const QByteArray &text, int width)
 
 // What a whole load gives: every row and how it ended.
 struct Outcome {
-    std::vector<LineRow> rows;
+    RowBlock rows;
     qint64 lineCount = 0;
     RequestCounters counters;
     ParseFailure failure = ParseFailure::None;
@@ -60,7 +59,7 @@ void expectSame(const Outcome &expected, const Outcome &got, const std::string &
 // Rows from both kinds of hand-over, at their offsets in the file.
 class RecordingSink : public ParallelLoadSink {
 public:
-    std::vector<LineRow> rows;
+    RowBlock rows;
 
     bool wantsRows() const override { return true; }
     bool addBlock(ParsedBlock &&block) override
@@ -74,15 +73,15 @@ public:
     void addLine(std::string_view line, qint64 lineOffset, LineEncoding encoding, int protocolWidthBefore,
                  const ParsedLine &parsed) override
     {
-        rows.push_back(LineRow{readFrom_ + lineOffset, quint32(line.size()), encoding, quint8(protocolWidthBefore),
-                               parsed.isDeny});
+        rows.push_back(
+            LogTable::packRow(readFrom_ + lineOffset, qsizetype(line.size()), encoding, protocolWidthBefore, parsed.isDeny));
     }
 
 private:
     qint64 readFrom_ = 0;
 };
 
-Outcome outcomeOf(const LoadResult &result, std::vector<LineRow> rows)
+Outcome outcomeOf(const LoadResult &result, RowBlock rows)
 {
     Outcome outcome;
     outcome.rows = std::move(rows);
@@ -134,7 +133,8 @@ Outcome loadInParallel(const QString &path, int threads, size_t blockBytes)
     ParallelLoadOptions options;
     options.threads = threads;
     options.blockBytes = blockBytes;
-    const LoadResult result = LoadLogParallel(path, sink, buffer, true, options);
+    options.read.keepText = true;
+    const LoadResult result = LoadLogParallel(path, sink, buffer, options);
     return outcomeOf(result, sink.rows);
 }
 
@@ -244,8 +244,9 @@ TEST(ParallelParse, ALineOverTheLimitStopsTheLoadWhereTheSequentialLoadStops)
             ParallelLoadOptions options;
             options.threads = threads;
             options.blockBytes = blockBytes;
-            options.maxLineLength = limit;
-            const LoadResult result = LoadLogParallel(path, sink, buffer, true, options);
+            options.read.maxLineLength = limit;
+            options.read.keepText = true;
+    const LoadResult result = LoadLogParallel(path, sink, buffer, options);
             EXPECT_EQ(result.error.kind, LoadError::Kind::LineTooLong);
             EXPECT_EQ(result.error.lineNumber, 3);
             EXPECT_EQ(result.error.lineLimit, limit);
