@@ -149,6 +149,55 @@ TEST(ParallelLoad, APipeIsRead)
     EXPECT_EQ(sink.rows, 300);
 }
 
+// A table that cannot take a block's rows (memory ran out) fails the load at
+// the block's first line; the rows handed over before it stay.
+TEST(ParallelLoad, RunningOutOfMemoryFailsTheLoadAndKeepsTheRowsBefore)
+{
+    class FullAfterOneBlock : public CountingSink {
+    public:
+        bool addBlock(ParsedBlock &&block) override
+        {
+            if (rows > 0)
+                throw std::bad_alloc();
+            return CountingSink::addBlock(std::move(block));
+        }
+    };
+    TestFiles files;
+    const QString path = files.write(QStringLiteral("fw.log"), manyLines(2000));
+    for (int threads : {1, 2}) {
+        FullAfterOneBlock sink;
+        QByteArray buffer;
+        ParallelLoadOptions options;
+        options.threads = threads;
+        options.blockBytes = 8192;
+        const LoadResult result = LoadLogParallel(path, sink, buffer, options);
+        EXPECT_EQ(result.error.kind, LoadError::Kind::OutOfMemory) << threads << " threads";
+        EXPECT_GT(sink.rows, 0);
+        EXPECT_LT(sink.rows, 2000);
+        EXPECT_EQ(result.lineCount, sink.rows);
+        EXPECT_EQ(result.error.lineNumber, sink.rows + 1);
+    }
+}
+
+// A file of zeros far larger than memory has no line end to find: the load
+// fails at its first line once the limit is passed, without first searching
+// the whole file backwards for the last line end.
+TEST(ParallelLoad, AHugeSparseFileFailsAtTheLimit)
+{
+    TestFiles files;
+    const QString path = files.write(QStringLiteral("sparse.log"), QByteArray());
+    QFile file(path);
+    if (!file.resize(qint64(100) << 30))
+        GTEST_SKIP() << "this file system holds no 100 GiB sparse file";
+    CountingSink sink;
+    QByteArray buffer;
+    ParallelLoadOptions options;
+    options.read.maxLineLength = 1 << 20;
+    const LoadResult result = LoadLogParallel(path, sink, buffer, options); // a hang here is the fault
+    EXPECT_EQ(result.error.kind, LoadError::Kind::LineTooLong);
+    EXPECT_EQ(result.error.lineNumber, 1);
+}
+
 TEST(ParallelLoad, MissingFileAndDirectoryFailAsBefore)
 {
     TestFiles files;

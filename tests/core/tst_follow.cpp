@@ -98,6 +98,7 @@ private slots:
     void loadHoldsBackAHalfWrittenLine();
     void backgroundLoadGivesTheRowsOfAPlainLoad();
     void cancelledBackgroundLoadSaysNothing();
+    void followGoesOnAfterAMappedLoad();
     void newRowsFindTheirPlace_data();
     void newRowsFindTheirPlace();
 };
@@ -321,6 +322,45 @@ void FollowTest::cancelledBackgroundLoadSaysNothing()
         BackgroundLoad running(table, [](qsizetype, const std::function<void()> &append) { append(); });
         running.start(firstPath);
     }
+}
+
+// The load maps the file's complete lines and leaves a half-written last line
+// to the follower; the followed lines land after the mapped ones, and every
+// row reads its own line, wherever its bytes are kept.
+void FollowTest::followGoesOnAfterAMappedLoad()
+{
+    TestFiles files;
+    QByteArray loaded;
+    for (int i = 0; i < 3000; ++i)
+        loaded += Line("m" + QByteArray::number(i), "53", i % 2 ? '1' : '2') + "\n";
+    const QByteArray half = Line("half").first(30);
+    const QString path = files.write(QStringLiteral("fw.log"), loaded + half);
+    LogTable table;
+    BackgroundLoad load(table, [](qsizetype, const std::function<void()> &append) { append(); });
+    QSignalSpy finished(&load, &BackgroundLoad::finished);
+    load.start(path, true);
+    QTRY_COMPARE(finished.size(), 1);
+    const LoadResult result = finished.first().first().value<LoadResult>();
+    QVERIFY(result.ok());
+    QCOMPARE(result.lineCount, 3000);
+    QCOMPARE(result.consumed, loaded.size());
+    QCOMPARE(table.leadingBytes(64), loaded.first(64));
+
+    FollowFeed feed(table);
+    feed.restart(result.endState, result.lineCount);
+    LogFollower follower;
+    QObject::connect(&follower, &LogFollower::linesAppended, [&](const QByteArray &lines) {
+        table.appendRows(feed.parse(lines).rows);
+    });
+    follower.start(path, result.consumed, table.leadingBytes(64));
+    Append(path, Line("half").mid(30) + "\r\n" + Line("next") + "\n");
+    QTRY_COMPARE(table.rowCount(), 3002);
+    QList<QByteArray> expected = loaded.split('\n');
+    expected.removeLast();
+    expected << Line("half") << Line("next");
+    QCOMPARE(LinesOf(table), expected);
+    QCOMPARE(table.cell(table.idAt(3001), ColRule), QStringLiteral("next"));
+    QVERIFY(table.textIntact());
 }
 
 void FollowTest::newRowsFindTheirPlace_data()
