@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <utility>
 
 struct BackgroundLoad::Job {
     QString path;
@@ -21,10 +22,11 @@ struct BackgroundLoad::Job {
 namespace {
 
 // Collects the rows of parsed lines and hands them over in blocks: the first
-// as soon as it fills a screen, then by time.
+// as soon as it fills a screen, then by time. The parse's blocks go over as
+// they are, never joined into one bigger copy.
 class BlockSink : public ParallelLoadSink {
 public:
-    using SendRows = std::function<void(RowBlock &rows, qsizetype textEnd)>;
+    using SendRows = std::function<void(RowBlocks &blocks, qsizetype textEnd)>;
     using SendMapping = std::function<void(std::shared_ptr<const MappedFile> mapped, qint64 linesEnd)>;
     BlockSink(int intervalMs, SendRows sendRows, SendMapping sendMapping)
         : intervalMs_(intervalMs), sendRows_(std::move(sendRows)), sendMapping_(std::move(sendMapping))
@@ -39,10 +41,7 @@ public:
     }
     bool addBlock(ParsedBlock &&block) override
     {
-        if (rows_.empty())
-            rows_ = std::move(block.rows);
-        else
-            rows_.insert(rows_.end(), block.rows.begin(), block.rows.end());
+        pending_.push_back(std::move(block.rows));
         if (!sentAny_ || clock_.elapsed() >= intervalMs_)
             flush();
         return true;
@@ -51,25 +50,32 @@ public:
     void addLine(std::string_view line, qint64 lineOffset, LineEncoding encoding, int protocolWidthBefore,
                  const ParsedLine &parsed) override
     {
-        rows_.push_back(LogTable::packRow(base_ + lineOffset, qsizetype(line.size()), encoding, protocolWidthBefore,
-                                          parsed.isDeny));
+        lineRows_.push_back(LogTable::packRow(base_ + lineOffset, qsizetype(line.size()), encoding,
+                                              protocolWidthBefore, parsed.isDeny));
         textEnd_ = lineOffset + qint64(line.size());
-        const bool firstScreen = !sentAny_ && rows_.size() == FirstBlockRows;
-        if (firstScreen || (rows_.size() % CheckEvery == 0 && clock_.elapsed() >= intervalMs_))
+        const bool firstScreen = !sentAny_ && lineRows_.size() == FirstBlockRows;
+        if (firstScreen || (lineRows_.size() % CheckEvery == 0 && clock_.elapsed() >= intervalMs_))
             flush();
     }
 
     void flush()
     {
-        if (rows_.empty())
+        RowBlocks &blocks = rest();
+        if (blocks.empty())
             return;
-        sendRows_(rows_, qsizetype(textEnd_));
-        rows_ = {};
+        sendRows_(blocks, qsizetype(textEnd_));
+        pending_ = {};
         sentAny_ = true;
         clock_.restart();
     }
 
-    RowBlock &rest() { return rows_; }
+    // What is not handed over yet.
+    RowBlocks &rest()
+    {
+        if (!lineRows_.empty())
+            pending_.push_back(std::exchange(lineRows_, {}));
+        return pending_;
+    }
 
 private:
     static constexpr size_t FirstBlockRows = 256;
@@ -77,7 +83,8 @@ private:
     int intervalMs_;
     SendRows sendRows_;
     SendMapping sendMapping_;
-    RowBlock rows_;
+    RowBlocks pending_;
+    RowBlock lineRows_;  // of lines read after the mapped part
     qint64 base_ = 0;    // the file offset of the read buffer's first byte
     qint64 textEnd_ = 0; // of the read buffer's bytes that rows use
     bool sentAny_ = false;
@@ -115,12 +122,12 @@ void BackgroundLoad::start(const QString &path, bool holdBackUnterminated)
             return;
         BlockSink sink(
             interval,
-            [this, job](RowBlock &rows, qsizetype textEnd) {
+            [this, job](RowBlocks &blocks, qsizetype textEnd) {
                 const char *bytes = job->text.constData(); // read here: only this thread changes the buffer
                 QMetaObject::invokeMethod(
                     this,
-                    [this, job, rows = std::move(rows), bytes, textEnd]() mutable {
-                        takeBlock(job, rows, bytes, textEnd);
+                    [this, job, blocks = std::move(blocks), bytes, textEnd]() mutable {
+                        takeBlocks(job, blocks, bytes, textEnd);
                     },
                     Qt::QueuedConnection);
             },
@@ -151,7 +158,7 @@ void BackgroundLoad::start(const QString &path, bool holdBackUnterminated)
         };
         const LoadResult result = LoadLogParallel(job->path, sink, job->text, options);
         QMetaObject::invokeMethod(
-            this, [this, job, rows = std::move(sink.rest()), result]() mutable { finish(job, rows, result); },
+            this, [this, job, blocks = std::move(sink.rest()), result]() mutable { finish(job, blocks, result); },
             Qt::QueuedConnection);
     }));
     job->thread->start();
@@ -171,27 +178,41 @@ void BackgroundLoad::reapStoppedJobs()
     std::erase_if(retired_, [](const std::shared_ptr<Job> &job) { return job->thread->isFinished(); });
 }
 
-void BackgroundLoad::takeBlock(const std::shared_ptr<Job> &job, RowBlock &rows, const char *bytes,
-                               qsizetype textEnd)
+namespace {
+
+qsizetype rowCount(const RowBlocks &blocks)
+{
+    qsizetype count = 0;
+    for (const RowBlock &rows : blocks)
+        count += qsizetype(rows.size());
+    return count;
+}
+
+} // namespace
+
+void BackgroundLoad::takeBlocks(const std::shared_ptr<Job> &job, RowBlocks &blocks, const char *bytes,
+                                qsizetype textEnd)
 {
     if (job != current_)
         return; // cancelled meanwhile
     // The worker writes only beyond textEnd; what lies before it stays put.
-    insert_(qsizetype(rows.size()), [&] {
+    insert_(rowCount(blocks), [&] {
         if (textEnd > 0)
             table_.viewText(bytes, textEnd);
-        table_.appendRows(rows);
+        for (RowBlock &rows : blocks)
+            table_.appendRows(std::exchange(rows, {})); // each block freed once it is in
     });
 }
 
-void BackgroundLoad::finish(const std::shared_ptr<Job> &job, RowBlock &rows, const LoadResult &result)
+void BackgroundLoad::finish(const std::shared_ptr<Job> &job, RowBlocks &blocks, const LoadResult &result)
 {
     if (job != current_)
         return;
     job->thread->wait(); // the worker has nothing left to do but return
-    insert_(qsizetype(rows.size()), [&] {
+    insert_(rowCount(blocks), [&] {
         table_.adoptText(std::move(job->text));
-        table_.appendRows(rows);
+        for (RowBlock &rows : blocks)
+            table_.appendRows(std::exchange(rows, {}));
     });
     current_.reset();
     reapStoppedJobs();

@@ -48,8 +48,8 @@ signals:
 
 private:
     struct Job;
-    void takeBlock(const std::shared_ptr<Job> &job, RowBlock &rows, const char *bytes, qsizetype textEnd);
-    void finish(const std::shared_ptr<Job> &job, RowBlock &rows, const LoadResult &result);
+    void takeBlocks(const std::shared_ptr<Job> &job, RowBlocks &blocks, const char *bytes, qsizetype textEnd);
+    void finish(const std::shared_ptr<Job> &job, RowBlocks &blocks, const LoadResult &result);
     void reapStoppedJobs();
 
     LogTable &table_;

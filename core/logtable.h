@@ -56,6 +56,7 @@ static_assert(sizeof(StoredRow) == 12);
 
 // Rows made away from the table (by a loader thread), appended as one block.
 using RowBlock = std::vector<StoredRow>;
+using RowBlocks = std::vector<RowBlock>;
 
 // Orders rows by the active sort: less(a, b) is true when a goes before b.
 using RowLess = std::function<bool(RowId, RowId)>;

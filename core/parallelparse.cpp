@@ -13,6 +13,7 @@ namespace {
 
 constexpr size_t MinBlockBytes = 256 << 10;
 constexpr size_t MaxBlockBytes = 4 << 20;
+constexpr size_t FirstBlockBytes = 64 << 10;
 // A line before a block longer than this is not parsed to guess the block's start state.
 constexpr size_t MaxGuessLine = 4096;
 constexpr size_t PrefetchDistance = 2048;
@@ -150,6 +151,9 @@ struct Block {
         if (tooLong)
             ++index; // the long line ends what the guess can reach, like a failing one
         endState = state;
+        // The rows wait for the blocks before them: they keep no slack meanwhile.
+        if (rows.capacity() - rows.size() > rows.size() / 8)
+            rows.shrink_to_fit();
         denySet = denyHorizon != AllLines;
         widthSet = widthHorizon != AllLines;
         // A part never set inside the block depends on the start for every line.
@@ -213,14 +217,16 @@ struct Block {
     }
 };
 
+// The first block is small: its rows (a first screen of the list) are ready at once.
 std::vector<Block> cutBlocks(std::string_view text, size_t blockBytes)
 {
     std::vector<Block> blocks;
     size_t begin = 0;
     while (begin < text.size()) {
+        const size_t size = blocks.empty() ? std::min(blockBytes, FirstBlockBytes) : blockBytes;
         size_t end = text.size();
-        if (text.size() - begin > blockBytes) {
-            const size_t from = begin + blockBytes;
+        if (text.size() - begin > size) {
+            const size_t from = begin + size;
             const LineSplit split = SplitLine(text.substr(from), false);
             end = from + split.length + split.terminator;
         }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (or build-sanitize/ with --sanitize, or
-# build-tsan/ with --tsan: ThreadSanitizer, only the core's tests).
+# build-tsan/ with --tsan: ThreadSanitizer, only the loader's tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +13,7 @@ if [ "${1:-}" = "--sanitize" ]; then
 elif [ "${1:-}" = "--tsan" ]; then
   dir=build-tsan
   options=(-DFWLOG_TSAN=ON -DFWLOG_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)
-  targets=(--target core_tests)
+  targets=(--target core_tests --target tst_follow)
 fi
 cmake -S . -B "$dir" "${options[@]}" >/dev/null
 cmake --build "$dir" -j "$(nproc)" "${targets[@]}"

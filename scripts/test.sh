@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test (widget tests offscreen).
 # With --sanitize the same under AddressSanitizer and UndefinedBehaviorSanitizer;
-# with --tsan the parallel loader's tests under ThreadSanitizer.
+# with --tsan the loader's tests (parallel parse, mapping, background load) under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,7 +14,7 @@ export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1
 selection=()
 if [ "${1:-}" = "--tsan" ]; then
-  export TSAN_OPTIONS=halt_on_error=1
-  selection=(-R 'Parallel|MappedFile')
+  export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp"
+  selection=(-R 'Parallel|MappedFile|core_follow')
 fi
 ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "${selection[@]}"

@@ -248,6 +248,8 @@ int main(int argc, char *argv[])
     Report("start to list shown", start, detail);
     std::printf("%-28s %7.3f s wall from the process start\n", "first screen of rows",
                 (firstRows.ns - processStartNs) / 1e9);
+    std::printf("%-28s %8.1f MB  (peak so far %.1f MB)\n", "own memory after start", RssAnonBytes() / 1e6,
+                anonPeak.bytes() / 1e6);
 
     Report("text sort (Owner)", bench.Time([&] { bench.ClickHeader(ColOwner); }));
     Report("port sort (source Port)", bench.Time([&] { bench.ClickHeader(ColPortFrom); }));
