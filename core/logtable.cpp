@@ -40,7 +40,7 @@ struct StoredRow {
         WidthShift = 2,          // protocol width before the line: 0, 4 or 9
         WidthMask = 0x3 << WidthShift,
         DenyFlag = 1 << 4,       // cell 0 drawn red
-        RemovedFlag = 1 << 5,    // taken out by a filter
+        HiddenFlag = 1 << 5,     // hidden by the filters
     };
 
     qint64 offset() const { return qint64(offsetLow) | (qint64(offsetHigh) << 32); }
@@ -86,6 +86,8 @@ void LogTable::clear()
     rows_->clear();
     order_ = {};
     identityOrder_ = true;
+    shown_ = {};
+    filtered_ = false;
     generation_ = nextGeneration();
 }
 
@@ -98,9 +100,14 @@ std::optional<RowId> LogTable::resolve(const RowRef &ref) const
 {
     if (ref.generation_ != generation_ || ref.id_ >= rows_->size())
         return std::nullopt;
-    if ((*rows_)[ref.id_].flags & StoredRow::RemovedFlag)
+    if ((*rows_)[ref.id_].flags & StoredRow::HiddenFlag)
         return std::nullopt;
     return ref.id_;
+}
+
+bool LogTable::isShown(RowId id) const
+{
+    return !((*rows_)[id].flags & StoredRow::HiddenFlag);
 }
 
 std::optional<qsizetype> LogTable::positionOf(const RowRef &ref) const
@@ -108,16 +115,17 @@ std::optional<qsizetype> LogTable::positionOf(const RowRef &ref) const
     const std::optional<RowId> id = resolve(ref);
     if (!id)
         return std::nullopt;
-    if (identityOrder_)
+    if (identityOrder_ && !filtered_)
         return qsizetype(*id);
-    const auto it = std::find(order_.begin(), order_.end(), *id);
-    return it == order_.end() ? std::nullopt : std::optional<qsizetype>(it - order_.begin());
+    const std::vector<RowId> &positions = filtered_ ? shown_ : order_;
+    const auto it = std::find(positions.begin(), positions.end(), *id);
+    return it == positions.end() ? std::nullopt : std::optional<qsizetype>(it - positions.begin());
 }
 
 std::vector<qsizetype> LogTable::positionsOf(const std::vector<RowId> &ids) const
 {
     std::vector<qsizetype> positions(ids.size(), -1);
-    if (identityOrder_) {
+    if (identityOrder_ && !filtered_) {
         for (size_t i = 0; i < ids.size(); ++i) {
             if (ids[i] < rows_->size())
                 positions[i] = qsizetype(ids[i]);
@@ -127,8 +135,8 @@ std::vector<qsizetype> LogTable::positionsOf(const std::vector<RowId> &ids) cons
     std::unordered_multimap<RowId, size_t> wanted;
     for (size_t i = 0; i < ids.size(); ++i)
         wanted.emplace(ids[i], i);
-    for (size_t p = 0; p < order_.size() && !wanted.empty(); ++p) {
-        auto [first, last] = wanted.equal_range(order_[p]);
+    for (qsizetype p = 0; p < rowCount() && !wanted.empty(); ++p) {
+        auto [first, last] = wanted.equal_range(idAt(p));
         for (auto it = first; it != last; ++it)
             positions[it->second] = qsizetype(p);
         wanted.erase(first, last);
@@ -193,6 +201,8 @@ void LogTable::appendRow(qint64 lineOffset, qsizetype lineLength, LineEncoding e
                         | (parsed.isDeny ? StoredRow::DenyFlag : 0));
     if (!identityOrder_)
         order_.push_back(RowId(rows_->size()));
+    if (filtered_)
+        shown_.push_back(RowId(rows_->size()));
     rows_->push_back(row);
 }
 
@@ -205,7 +215,29 @@ void LogTable::materializeOrder()
     identityOrder_ = false;
 }
 
-void LogTable::markRemoved(RowId id)
+void LogTable::setHidden(RowId id, bool hidden)
 {
-    (*rows_)[id].flags |= StoredRow::RemovedFlag;
+    quint16 &flags = (*rows_)[id].flags;
+    flags = hidden ? quint16(flags | StoredRow::HiddenFlag) : quint16(flags & ~StoredRow::HiddenFlag);
+}
+
+void LogTable::showAll()
+{
+    if (!filtered_)
+        return;
+    for (size_t i = 0; i < rows_->size(); ++i)
+        setHidden(RowId(i), false);
+    shown_ = {};
+    filtered_ = false;
+}
+
+void LogTable::collectShown()
+{
+    if (!filtered_)
+        return;
+    size_t next = 0;
+    for (RowId id : order_) {
+        if (isShown(id))
+            shown_[next++] = id; // as many shown rows as before, so shown_ keeps its size
+    }
 }

@@ -1,0 +1,59 @@
+#include "tableexport.h"
+
+namespace {
+
+// Rows written between two progress reports.
+constexpr qsizetype ProgressStep = 16384;
+
+// Appends the UTF-8 form of Latin-1 bytes.
+void AppendLatin1AsUtf8(std::string &utf8, std::string_view latin1)
+{
+    for (char c : latin1) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            utf8.push_back(c);
+        } else {
+            utf8.push_back(char(0xC0 | (byte >> 6)));
+            utf8.push_back(char(0x80 | (byte & 0x3F)));
+        }
+    }
+}
+
+} // namespace
+
+std::string_view ExportCells::utf8(int column, std::string_view bytes, LineEncoding encoding)
+{
+    if (encoding != LineEncoding::Latin1)
+        return bytes;
+    std::string &converted = converted_[size_t(column)];
+    converted.clear();
+    AppendLatin1AsUtf8(converted, bytes);
+    return converted;
+}
+
+const RowCells &ExportCells::cut(std::string_view line, LineEncoding encoding, const ParsedLine &parsed)
+{
+    cells_[ColType] = utf8(ColType, TypeBytes(line, encoding, parsed.type), encoding);
+    for (int column = ColDate; column < ColumnCount; ++column) {
+        const ParsedLine::Range range = parsed.cells[size_t(column)];
+        cells_[size_t(column)] = utf8(column, line.substr(range.begin, range.end - range.begin), encoding);
+    }
+    return cells_;
+}
+
+bool ExportShownRows(const LogTable &table, RowWriter &writer, const ExportProgress &progress)
+{
+    ExportCells cells;
+    const qsizetype total = table.rowCount();
+    writer.writeHeader();
+    for (qsizetype position = 0; position < total; ++position) {
+        if (progress && position % ProgressStep == 0 && !progress(position, total))
+            return false;
+        const RowId id = table.idAt(position);
+        const ParsedLine parsed = table.parse(id);
+        writer.writeRow(cells.cut(table.lineBytes(id), table.encoding(id), parsed), parsed.isDeny);
+    }
+    if (progress)
+        progress(total, total);
+    return true;
+}
