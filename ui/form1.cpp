@@ -196,6 +196,7 @@ void Form1::ShowView(View view)
     TwipsLayout::Place(SSTab1, 240, 480, widths.tabs, 375);
     FrameButtons->setVisible(view != View::Zoom);
     view_ = view;
+    PlaceFilterBar();
 }
 
 void Form1::SSTab1_Click(int PreviousTab)
@@ -218,6 +219,7 @@ void Form1::SSTab1_Click(int PreviousTab)
 
 void Form1::ClearRows()
 {
+    DropFilters(); // a reload brings every row back
     model_->reset([this] { table_.clear(); });
     ListSort.SwitchTextSortOff();
 }
@@ -253,9 +255,13 @@ void Form1::ExitSubMenu_Click()
     close();
 }
 
+// "N records", or "N of M records" while filters hide rows.
 void Form1::ShowRecordCount()
 {
-    LabNbItems->setText(QString::number(table_.rowCount()) + QStringLiteral(" records"));
+    QString count = QString::number(table_.rowCount());
+    if (!filters_.isEmpty())
+        count += QStringLiteral(" of ") + QString::number(table_.totalRowCount());
+    LabNbItems->setText(count + QStringLiteral(" records"));
     LabNbItems->adjustSize();
 }
 

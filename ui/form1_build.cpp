@@ -134,6 +134,7 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     CreateFrameButtons();
     CreateHelpView();
     CreateZoomPanel();
+    CreateFilterControls();
     ConnectControls();
     ShowView(View::Log);
 }

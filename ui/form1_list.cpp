@@ -7,7 +7,6 @@
 #include "helptext.h"
 #include "logtablemodel.h"
 #include "rowops.h"
-#include "textmatch.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -90,23 +89,16 @@ void Form1::ListView1_ColumnClick(int column)
         ListView1->scrollTo(selected.first());
 }
 
-void Form1::Filter(int Column, const QString &FilterTxt)
-{
-    if (Column >= ColumnCount)
-        return; // no such column: nothing to test
-    const QString text = TrimSpaces(FilterTxt);
-    model_->rearrange([&] { KeepRowsContaining(table_, Column, text); });
-    ListView1->viewport()->update();
-    ShowLogView();
-    ShowRecordCount();
-}
-
 // The filter dialog is not modal; while it is open, asking again brings it to the front.
 void Form1::OpenFilterForm()
 {
     if (!filterForm_) {
-        filterForm_ = new FilterForm(
-            ListView1->horizontalHeader(), [this](int column, const QString &text) { Filter(column, text); }, this);
+        filterForm_ = new FilterForm(ListView1->horizontalHeader(), [this](const FilterSpec &spec) {
+            if (spec.operation == FilterOperation::Contains)
+                Filter(spec.column, spec.value);
+            else
+                AddFilter(spec);
+        }, this);
     }
     filterForm_->show();
     filterForm_->raise();
