@@ -2,12 +2,43 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 
 namespace {
-// A chip never takes more than this, so that several fit; its tooltip has the whole text.
+
+// A chip's text wants at most this width and gives way down to a few
+// characters when the chips do not fit, cut in the middle; the chip's tooltip
+// has the whole text.
 constexpr int ChipTextWidth = 260;
+
+class ElidedLabel : public QLabel {
+public:
+    ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent), text_(text)
+    {
+        setObjectName(QStringLiteral("FilterChipText"));
+        setAccessibleName(text);
+    }
+    QString fullText() const { return text_; }
+    QSize sizeHint() const override
+    {
+        return {std::min(fontMetrics().horizontalAdvance(text_) + 2, ChipTextWidth), fontMetrics().height()};
+    }
+    QSize minimumSizeHint() const override { return {fontMetrics().horizontalAdvance(QStringLiteral("Ab…yz")), fontMetrics().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text_, Qt::ElideMiddle, width()));
+    }
+
+private:
+    QString text_;
+};
+
 } // namespace
 
 FilterBar::FilterBar(QWidget *parent) : QWidget(parent)
@@ -57,10 +88,7 @@ QWidget *FilterBar::makeChip(int index, const QString &description)
     row->setContentsMargins(4, 0, 0, 0);
     row->setSpacing(2);
 
-    auto *text = new QLabel(chip);
-    text->setObjectName(QStringLiteral("FilterChipText"));
-    text->setText(text->fontMetrics().elidedText(description, Qt::ElideMiddle, ChipTextWidth));
-    row->addWidget(text);
+    row->addWidget(new ElidedLabel(description, chip), 1);
 
     auto *close = new QToolButton(chip);
     close->setObjectName(QStringLiteral("RemoveFilter"));

@@ -263,6 +263,7 @@ void Form1::ShowRecordCount()
         count += QStringLiteral(" of ") + QString::number(table_.totalRowCount());
     LabNbItems->setText(count + QStringLiteral(" records"));
     LabNbItems->adjustSize();
+    KeepRecordCountInFrame();
 }
 
 void Form1::SaveColumnLayout()

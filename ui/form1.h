@@ -173,6 +173,7 @@ private:
     // The filter bar, the list's context menu and the export (form1_filters.cpp, form1_export.cpp).
     void CreateFilterControls();
     void PlaceFilterBar();
+    void KeepRecordCountInFrame();
     void ShowFilterChange(bool rowsMayReturn);
     void DropFilters();
     void ListView1_ContextMenu(const QPoint &position);
