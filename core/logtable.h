@@ -120,14 +120,19 @@ private:
     quint64 generation_;
 };
 
+// The tests run in file order, whatever the present order: the lines are then
+// read front to back, which after a sort is several times faster than
+// following the order around the text.
 template <class Shows> void LogTable::showOnly(Shows shows)
 {
+    std::vector<bool> passed(static_cast<size_t>(totalRowCount()));
+    for (RowId id = 0; id < RowId(passed.size()); ++id) {
+        passed[id] = shows(id);
+        setHidden(id, !passed[id]);
+    }
     std::vector<RowId> shown;
     for (qsizetype i = 0; i < totalRowCount(); ++i) {
-        const RowId id = orderedIdAt(i);
-        const bool show = shows(id);
-        setHidden(id, !show);
-        if (show)
+        if (const RowId id = orderedIdAt(i); passed[id])
             shown.push_back(id);
     }
     shown.shrink_to_fit();
@@ -141,14 +146,14 @@ template <class Shows> void LogTable::hideFailing(Shows shows)
         showOnly(shows);
         return;
     }
-    size_t kept = 0;
-    for (RowId id : shown_) {
-        if (shows(id))
-            shown_[kept++] = id;
-        else
+    std::vector<bool> failed(static_cast<size_t>(totalRowCount()));
+    for (RowId id = 0; id < RowId(failed.size()); ++id) {
+        if (isShown(id) && !shows(id)) {
+            failed[id] = true;
             setHidden(id, true);
+        }
     }
-    shown_.resize(kept);
+    std::erase_if(shown_, [&](RowId id) { return failed[id]; });
     shown_.shrink_to_fit();
 }
 
