@@ -150,6 +150,18 @@ std::string_view LogTable::lineBytes(RowId id) const
     return std::string_view(text_.constData() + row.offset(), row.length);
 }
 
+void LogTable::prefetch(RowId id, int stage) const
+{
+    const StoredRow &row = (*rows_)[id];
+    if (stage == 0) {
+        __builtin_prefetch(&row);
+        return;
+    }
+    const char *line = text_.constData() + row.offset();
+    for (quint32 at = 0; at < row.length; at += 64)
+        __builtin_prefetch(line + at);
+}
+
 LineEncoding LogTable::encoding(RowId id) const
 {
     return LineEncoding((*rows_)[id].flags & StoredRow::EncodingMask);

@@ -72,6 +72,9 @@ public:
     // The raw bytes of a row's line and how they decode; for fast scans.
     std::string_view lineBytes(RowId id) const;
     LineEncoding encoding(RowId id) const;
+    // Asks the processor for a row's place (stage 0) or its line (stage 1)
+    // ahead of use, for scans in the present order, which jump around the text.
+    void prefetch(RowId id, int stage) const;
     // Cuts a row's line again, up to cell lastColumn; the ranges index
     // lineBytes(id). For scans that read several cells of each row.
     ParsedLine parse(RowId id, int lastColumn = ColOwner) const;

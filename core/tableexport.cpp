@@ -4,6 +4,10 @@ namespace {
 
 // Rows written between two progress reports.
 constexpr qsizetype ProgressStep = 16384;
+// How far ahead the rows' places and lines are fetched: a sorted order visits
+// the text out of order, and waiting for each line would dominate the time.
+constexpr qsizetype PlaceAhead = 32;
+constexpr qsizetype LineAhead = 16;
 
 // Appends the UTF-8 form of Latin-1 bytes.
 void AppendLatin1AsUtf8(std::string &utf8, std::string_view latin1)
@@ -49,6 +53,10 @@ bool ExportShownRows(const LogTable &table, RowWriter &writer, const ExportProgr
     for (qsizetype position = 0; position < total; ++position) {
         if (progress && position % ProgressStep == 0 && !progress(position, total))
             return false;
+        if (position + PlaceAhead < total)
+            table.prefetch(table.idAt(position + PlaceAhead), 0);
+        if (position + LineAhead < total)
+            table.prefetch(table.idAt(position + LineAhead), 1);
         const RowId id = table.idAt(position);
         const ParsedLine parsed = table.parse(id);
         writer.writeRow(cells.cut(table.lineBytes(id), table.encoding(id), parsed), parsed.isDeny);
