@@ -211,11 +211,21 @@ void LogTable::appendRow(qint64 lineOffset, qsizetype lineLength, LineEncoding e
     row.length = quint32(lineLength);
     row.flags = quint16(quint16(encoding) | (widthCode(protocolWidthBefore) << StoredRow::WidthShift)
                         | (parsed.isDeny ? StoredRow::DenyFlag : 0));
+    // The containers grow together or not at all, also when memory runs out.
+    const RowId id = RowId(rows_->size());
     if (!identityOrder_)
-        order_.push_back(RowId(rows_->size()));
-    if (filtered_)
-        shown_.push_back(RowId(rows_->size()));
-    rows_->push_back(row);
+        order_.push_back(id);
+    try {
+        if (filtered_)
+            shown_.push_back(id);
+        rows_->push_back(row);
+    } catch (...) {
+        if (!identityOrder_)
+            order_.pop_back();
+        if (filtered_ && !shown_.empty() && shown_.back() == id)
+            shown_.pop_back();
+        throw;
+    }
 }
 
 void LogTable::materializeOrder()

@@ -13,7 +13,7 @@ namespace {
 // Turns every parsed line into one exported row.
 class ExportSink : public LogLineSink {
 public:
-    explicit ExportSink(RowWriter &writer) : writer_(writer) {}
+    ExportSink(RowWriter &writer, const OutputBuffer &out) : writer_(writer), out_(out) {}
 
     // The header goes out with the first row, so that a log that cannot be
     // opened gives no output at all.
@@ -31,8 +31,12 @@ public:
         writer_.writeRow(cells_.cut(line, encoding, parsed), parsed.isDeny);
     }
 
+    // Once the output has failed, reading on would be wasted work.
+    bool wantsMore() const override { return !out_.failed(); }
+
 private:
     RowWriter &writer_;
+    const OutputBuffer &out_;
     ExportCells cells_;
     bool headerWritten_ = false;
 };
@@ -71,7 +75,7 @@ int RunExport(const QString &path, ExportFormat format, std::FILE *out, std::FIL
 {
     OutputBuffer buffer(out);
     RowWriter writer(format, buffer);
-    ExportSink sink(writer);
+    ExportSink sink(writer, buffer);
     QByteArray scratch;
     const LoadResult result = ReadLog(path, scratch, false, sink);
     if (result.ok() || result.error.kind == LoadError::Kind::BadLine)
