@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
+#include <QLayout>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QScreen>
@@ -44,6 +45,7 @@ bool Form1::Form_Load()
 {
     // The window is on screen while the configuration and the log are read;
     // only its own painting gets through meanwhile, no user input.
+    layout()->activate(); // the window takes its real size before it is centred
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     show();
@@ -268,8 +270,20 @@ void Form1::ShowRecordCount()
     if (!filters_.isEmpty())
         count += QStringLiteral(" of ") + QString::number(table_.totalRowCount());
     LabNbItems->setText(count + QStringLiteral(" records"));
-    LabNbItems->adjustSize();
-    KeepRecordCountInFrame();
+    LabNbItems->adjustSize(); // FitRecordCount follows the new size
+}
+
+// The count starts at its designed place while it fits in the frame; a longer
+// one ends at the frame's right edge instead, moving left into the free title
+// row, and the filter button keeps its place just before it.
+void Form1::FitRecordCount()
+{
+    const int dpi = logicalDpiY();
+    const int designedLeft = TwipsLayout::TwipsRect(RecordCountLeftTwips, 0, 0, 0, dpi).left();
+    const int filterGap = designedLeft - TwipsLayout::TwipsRect(FilterButtonLeftTwips, 0, 0, 0, dpi).left();
+    const int left = std::min(designedLeft, Frame1->contentsRect().right() - LabNbItems->width());
+    LabNbItems->move(left, LabNbItems->y());
+    PicFilter->move(left - filterGap, PicFilter->y());
 }
 
 void Form1::SaveColumnLayout()

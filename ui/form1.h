@@ -133,6 +133,7 @@ private:
     void SaveColumnLayout();
     void RestoreColumnLayout();
     void ShowRecordCount();
+    void FitRecordCount();
     void ClearRows();
 
     // The list: selection, sorting, filter and the other windows (form1_list.cpp).
@@ -173,7 +174,6 @@ private:
     // The filter bar, the list's context menu and the export (form1_filters.cpp, form1_export.cpp).
     void CreateFilterControls();
     void PlaceFilterBar();
-    void KeepRecordCountInFrame();
     void ShowFilterChange(bool rowsMayReturn);
     void DropFilters();
     void ListView1_ContextMenu(const QPoint &position);
@@ -193,6 +193,10 @@ private:
     void CombSearch_Change();
     void TxtSearch_Change();
     void PressDefaultButton();
+
+    // Designed left edges of the filter button and the record count.
+    static constexpr int FilterButtonLeftTwips = 8880;
+    static constexpr int RecordCountLeftTwips = 9240;
 
     // Shared state.
     LogTable table_;

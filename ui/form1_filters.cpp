@@ -138,20 +138,6 @@ void Form1::PlaceFilterBar()
     ListView1->setGeometry(area.adjusted(0, barHeight, 0, 0));
 }
 
-// "N of M records" is longer than the caption was made for: the caption, and
-// the filter picture before it, move left as far as it needs to stay within the
-// log view's frame.
-void Form1::KeepRecordCountInFrame()
-{
-    const double dpi = logicalDpiX();
-    const QRect label = TwipsLayout::TwipsRect(9240, 0, 510, 195, dpi);
-    const QRect picture = TwipsLayout::TwipsRect(8880, 0, 240, 240, dpi);
-    const int limit = TwipsToPixels(10335 - 120, dpi);
-    const int shift = std::max(0, label.x() + LabNbItems->width() - limit);
-    LabNbItems->move(label.x() - shift, LabNbItems->y());
-    PicFilter->move(picture.x() - shift, PicFilter->y());
-}
-
 void Form1::ListView1_ContextMenu(const QPoint &position)
 {
     const QModelIndex index = ListView1->indexAt(position);

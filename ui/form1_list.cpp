@@ -59,6 +59,8 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
         ListView1_DblClick();
+    if (watched == LabNbItems && event->type() == QEvent::Resize)
+        FitRecordCount();
     return QMainWindow::eventFilter(watched, event);
 }
 

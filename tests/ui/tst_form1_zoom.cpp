@@ -120,6 +120,16 @@ private slots:
             viewer.click("ButSup");
         QCOMPARE(viewer.text("LabAction"), actions.last());
         QTEST(ActionColour(viewer), "colour");
+        // The text takes the colour; the border stays the plain single line.
+        const QImage shown = viewer.control<QLabel>("LabAction")->grab().toImage();
+        QCOMPARE(shown.pixelColor(0, shown.height() / 2), QApplication::palette().color(QPalette::WindowText));
+        QFETCH(QColor, colour);
+        bool textInColour = false;
+        for (int y = 1; y < shown.height() - 1 && !textInColour; ++y) {
+            for (int x = 1; x < shown.width() - 1 && !textInColour; ++x)
+                textInColour = shown.pixelColor(x, y) == colour;
+        }
+        QVERIFY(textInColour);
     }
 
     // The four buttons move the current row only; the list keeps its selection.
