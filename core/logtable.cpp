@@ -26,26 +26,6 @@ int widthFromCode(unsigned code)
 
 } // namespace
 
-// One row in 12 bytes: where its line lies in the text (48-bit offset), its
-// length, and what the parser needs to cut the line again exactly as the
-// load did (the protocol width carried in from the line before, the colour).
-struct StoredRow {
-    quint32 offsetLow;
-    quint16 offsetHigh;
-    quint16 flags;
-    quint32 length;
-
-    enum : quint16 {
-        EncodingMask = 0x3,      // LineEncoding
-        WidthShift = 2,          // protocol width before the line: 0, 4 or 9
-        WidthMask = 0x3 << WidthShift,
-        DenyFlag = 1 << 4,       // cell 0 drawn red
-        HiddenFlag = 1 << 5,     // hidden by the filters
-    };
-
-    qint64 offset() const { return qint64(offsetLow) | (qint64(offsetHigh) << 32); }
-};
-static_assert(sizeof(StoredRow) == 12);
 
 // Rows in fixed-size blocks: appending never moves earlier rows, so a big load
 // never holds two copies of the row array at once.
@@ -65,6 +45,8 @@ public:
         (*this)[size_++] = row;
     }
 
+    void pop_back() { --size_; }
+
     void clear()
     {
         blocks_.clear();
@@ -83,6 +65,7 @@ LogTable::~LogTable() = default;
 void LogTable::clear()
 {
     text_ = QByteArray();
+    appended_.clear();
     rows_->clear();
     order_ = {};
     identityOrder_ = true;
@@ -147,7 +130,36 @@ std::vector<qsizetype> LogTable::positionsOf(const std::vector<RowId> &ids) cons
 std::string_view LogTable::lineBytes(RowId id) const
 {
     const StoredRow &row = (*rows_)[id];
-    return std::string_view(text_.constData() + row.offset(), row.length);
+    const qint64 offset = row.offset();
+    if (offset < text_.size())
+        return std::string_view(text_.constData() + offset, row.length);
+    return appendedBytes(offset, qsizetype(row.length));
+}
+
+std::string_view LogTable::appendedBytes(qint64 offset, qsizetype length) const
+{
+    const auto after = std::upper_bound(appended_.begin(), appended_.end(), offset,
+                                        [](qint64 wanted, const TextBlock &block) { return wanted < block.offset; });
+    const TextBlock &block = *(after - 1);
+    return std::string_view(block.bytes.constData() + (offset - block.offset), size_t(length));
+}
+
+qint64 LogTable::appendText(std::string_view bytes)
+{
+    constexpr qsizetype MinimumBlock = 4 << 20;
+    const qsizetype size = qsizetype(bytes.size());
+    if (appended_.empty() || appended_.back().bytes.capacity() - appended_.back().bytes.size() < size) {
+        const qint64 offset = appended_.empty() ? text_.size()
+                                                : appended_.back().offset + appended_.back().bytes.size();
+        // Blocks grow with the text, so that a long follow makes few of them.
+        const qsizetype capacity = std::max({MinimumBlock, size, qsizetype((offset) / 8)});
+        appended_.push_back({offset, QByteArray()});
+        appended_.back().bytes.reserve(capacity);
+    }
+    TextBlock &block = appended_.back();
+    const qint64 offset = block.offset + block.bytes.size();
+    block.bytes.append(bytes.data(), size);
+    return offset;
 }
 
 void LogTable::prefetch(RowId id, int stage) const
@@ -157,7 +169,7 @@ void LogTable::prefetch(RowId id, int stage) const
         __builtin_prefetch(&row);
         return;
     }
-    const char *line = text_.constData() + row.offset();
+    const char *line = lineBytes(id).data();
     for (quint32 at = 0; at < row.length; at += 64)
         __builtin_prefetch(line + at);
 }
@@ -197,20 +209,50 @@ QString LogTable::cell(RowId id, int column) const
     return DecodeText(cellBytes(id, column), encoding(id));
 }
 
+std::array<std::string_view, ColumnCount> LogTable::cellsBytes(RowId id) const
+{
+    const std::string_view line = lineBytes(id);
+    const ParsedLine parsed = parse(id);
+    std::array<std::string_view, ColumnCount> cells;
+    cells[ColType] = TypeBytes(line, encoding(id), parsed.type);
+    for (int column = ColDate; column < ColumnCount; ++column) {
+        const ParsedLine::Range range = parsed.cells[size_t(column)];
+        cells[size_t(column)] = line.substr(range.begin, range.end - range.begin);
+    }
+    return cells;
+}
+
 LogRecord LogTable::record(RowId id) const
 {
     return MakeRecord(lineBytes(id), encoding(id), parse(id));
 }
 
-void LogTable::appendRow(qint64 lineOffset, qsizetype lineLength, LineEncoding encoding, int protocolWidthBefore,
-                         const ParsedLine &parsed)
+StoredRow LogTable::packRow(qint64 lineOffset, qsizetype lineLength, LineEncoding encoding, int protocolWidthBefore,
+                           bool isDeny)
 {
     StoredRow row{};
     row.offsetLow = quint32(lineOffset);
     row.offsetHigh = quint16(lineOffset >> 32);
     row.length = quint32(lineLength);
     row.flags = quint16(quint16(encoding) | (widthCode(protocolWidthBefore) << StoredRow::WidthShift)
-                        | (parsed.isDeny ? StoredRow::DenyFlag : 0));
+                        | (isDeny ? StoredRow::DenyFlag : 0));
+    return row;
+}
+
+void LogTable::appendRow(qint64 lineOffset, qsizetype lineLength, LineEncoding encoding, int protocolWidthBefore,
+                         const ParsedLine &parsed)
+{
+    pushRow(packRow(lineOffset, lineLength, encoding, protocolWidthBefore, parsed.isDeny));
+}
+
+void LogTable::appendRows(const RowBlock &rows)
+{
+    for (const StoredRow &row : rows)
+        pushRow(row);
+}
+
+void LogTable::pushRow(const StoredRow &row)
+{
     // The containers grow together or not at all, also when memory runs out.
     const RowId id = RowId(rows_->size());
     if (!identityOrder_)
@@ -226,6 +268,104 @@ void LogTable::appendRow(qint64 lineOffset, qsizetype lineLength, LineEncoding e
             shown_.pop_back();
         throw;
     }
+}
+
+bool LogTable::withdrawLastRow(RowId id)
+{
+    if (rows_->size() == 0 || id != RowId(rows_->size() - 1))
+        return false;
+    if (!identityOrder_)
+        order_.erase(std::find(order_.begin(), order_.end(), id));
+    if (filtered_)
+        std::erase(shown_, id);
+    rows_->pop_back();
+    return true;
+}
+
+void LogTable::viewText(const char *bytes, qsizetype size)
+{
+    text_ = QByteArray::fromRawData(bytes, size);
+}
+
+void LogTable::adoptText(QByteArray &&text)
+{
+    text_ = std::move(text);
+}
+
+namespace {
+
+// Puts `fresh` (already in the order of `less`) into `into` (also in that
+// order), each after the rows it compares equal to: a binary search for each
+// place, then the rows are spread out in place, from the end.
+void insertPlaced(std::vector<RowId> &into, const std::vector<RowId> &fresh, const RowLess &less)
+{
+    std::vector<size_t> places(fresh.size());
+    auto searchFrom = into.begin();
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        searchFrom = std::upper_bound(searchFrom, into.end(), fresh[i], less);
+        places[i] = size_t(searchFrom - into.begin());
+    }
+    size_t oldEnd = into.size();
+    into.resize(into.size() + fresh.size());
+    for (size_t i = fresh.size(); i-- > 0;) {
+        const size_t moved = oldEnd - places[i];
+        std::move_backward(into.begin() + qsizetype(places[i]), into.begin() + qsizetype(oldEnd),
+                           into.begin() + qsizetype(places[i] + i + 1 + moved));
+        into[places[i] + i] = fresh[i];
+        oldEnd = places[i];
+    }
+}
+
+} // namespace
+
+void LogTable::placeNewRows(RowId firstNew, const RowLess &less, const RowVisible &visible)
+{
+    if (!less && !visible)
+        return;
+    const RowId end = RowId(rows_->size());
+    if (firstNew >= end)
+        return;
+    std::vector<RowId> fresh;
+    fresh.reserve(size_t(end - firstNew));
+    for (RowId id = firstNew; id < end; ++id)
+        fresh.push_back(id);
+    if (less) {
+        std::stable_sort(fresh.begin(), fresh.end(), less);
+        materializeOrder();
+        // The new rows stand at the end of the order, as they were appended.
+        order_.resize(order_.size() - fresh.size());
+        insertPlaced(order_, fresh, less);
+    }
+    // Every new row stays in the order; those the filters reject are hidden.
+    if (visible) {
+        if (!filtered_) {
+            // Nothing hidden yet: the shown rows are all the older ones.
+            shown_.clear();
+            for (qsizetype i = 0; i < totalRowCount(); ++i) {
+                if (const RowId id = orderedIdAt(i); id < firstNew)
+                    shown_.push_back(id);
+            }
+            filtered_ = true;
+        } else {
+            std::erase_if(shown_, [&](RowId id) { return id >= firstNew; });
+        }
+        std::vector<RowId> passing;
+        for (RowId id : fresh) {
+            const bool passes = visible(id);
+            setHidden(id, !passes);
+            if (passes)
+                passing.push_back(id);
+        }
+        fresh = std::move(passing);
+    } else if (filtered_) {
+        std::erase_if(shown_, [&](RowId id) { return id >= firstNew; });
+    } else {
+        return;
+    }
+    if (less)
+        insertPlaced(shown_, fresh, less);
+    else
+        shown_.insert(shown_.end(), fresh.begin(), fresh.end());
 }
 
 void LogTable::materializeOrder()

@@ -1,6 +1,7 @@
 // Creating the main window's controls, with their places and sizes in twips.
 #include "form1.h"
 
+#include "follow.h"
 #include "logtablemodel.h"
 #include "messages.h"
 #include "pictures.h"
@@ -128,6 +129,7 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     model_ = new LogTableModel(table_, this);
+    model_->setHostNames(&hostNames_);
     CreateMenus();
     CreateFrame1();
     CreateListView();
@@ -136,7 +138,9 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     CreateHelpView();
     CreateZoomPanel();
     CreateFilterControls();
+    CreateSummaryView();
     ConnectControls();
+    CreateLiveControls();
     ShowView(View::Log);
 }
 
@@ -161,7 +165,6 @@ void Form1::CreateMenus()
     optionsMenu->setObjectName(QStringLiteral("OptionsMenu"));
     ResAddressSubMenu = optionsMenu->addAction(QStringLiteral("Resolve all host address"));
     ResAddressSubMenu->setObjectName(QStringLiteral("ResAddressSubMenu"));
-    ResAddressSubMenu->setEnabled(false);
     FilerSubMenu = optionsMenu->addAction(QStringLiteral("Filter"));
     FilerSubMenu->setObjectName(QStringLiteral("FilerSubMenu"));
     StatsSubMenu = optionsMenu->addAction(QStringLiteral("Statistics"));
@@ -245,6 +248,11 @@ void Form1::CreateListView()
     for (int column = 0; column < ColumnCount; ++column) {
         header->resizeSection(
             column, TwipsLayout::TwipsRect(0, 0, StartWidthsTwips[size_t(column)], 0, logicalDpiX()).width());
+    }
+    // The host-name columns show once "Resolve all host address" has run.
+    for (int column : {ColFromName, ColToName}) {
+        header->resizeSection(column, TwipsLayout::TwipsRect(0, 0, 2000, 0, logicalDpiX()).width());
+        ListView1->setColumnHidden(column, true);
     }
 }
 
@@ -375,6 +383,7 @@ void Form1::ConnectControls()
     connect(PicFilter, &QToolButton::clicked, this, &Form1::PicFilter_Click);
     connect(ListView1, &QTableView::clicked, this, &Form1::ListView1_ItemClick);
     connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this, &Form1::ListView1_ColumnClick);
+    connect(ResAddressSubMenu, &QAction::triggered, this, &Form1::ResAddressSubMenu_Click);
 
     connect(ButListBegin, &QPushButton::clicked, this, &Form1::ButListBegin_Click);
     connect(ButListBack, &QPushButton::clicked, this, &Form1::ButListBack_Click);

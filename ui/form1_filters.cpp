@@ -3,6 +3,7 @@
 #include "form1.h"
 
 #include "filterbar.h"
+#include "hostnames.h"
 #include "logtablemodel.h"
 #include "textmatch.h"
 #include "twipsgeometry.h"
@@ -44,9 +45,24 @@ void Form1::CreateFilterControls()
 
 void Form1::Filter(int Column, const QString &FilterTxt)
 {
-    if (Column >= ColumnCount)
+    if (Column >= ListColumnCount)
         return; // no such column: nothing to test
     const QString text = TrimSpaces(FilterTxt);
+    if (IsHostNameColumn(Column)) {
+        // Host names are not in the log: their test stays outside the stack,
+        // and rows of a followed log pass it too.
+        if (!text.isEmpty()) {
+            model_->rearrange([&] { KeepRowsWithHostName(table_, hostNames_, Column, text); });
+            RowVisible test = [this, Column, text](RowId id) {
+                return ContainsText(HostNameCell(table_, hostNames_, id, Column), text);
+            };
+            rowVisible_ = [before = rowVisible_, test](RowId id) { return (!before || before(id)) && test(id); };
+            ListView1->viewport()->update();
+        }
+        ShowLogView();
+        ShowRecordCount();
+        return;
+    }
     if (!text.isEmpty()) {
         AddFilter({Column, FilterOperation::Contains, text});
         return;
@@ -77,15 +93,21 @@ void Form1::RemoveFilter(qsizetype index)
     if (index < 0 || index >= filters_.size())
         return;
     filters_.removeAt(index);
-    model_->rearrange([&] { ApplyFilterStack(table_, filters_); });
+    model_->rearrange([&] {
+        if (rowVisible_)
+            table_.showOnly([&](RowId id) { return rowVisible_(id) && filters_.passes(table_, id); });
+        else
+            ApplyFilterStack(table_, filters_);
+    });
     ShowFilterChange(true);
 }
 
 void Form1::ClearFilters()
 {
-    if (filters_.isEmpty())
+    if (filters_.isEmpty() && !table_.isFiltered())
         return;
     filters_.clear();
+    rowVisible_ = {};
     model_->rearrange([&] { table_.showAll(); });
     ShowFilterChange(true);
 }
@@ -102,6 +124,15 @@ void Form1::DropFilters()
     filterBar_->setFilters({});
     ClearFiltersSubMenu->setEnabled(false);
     PlaceFilterBar();
+}
+
+// What rows that arrive later (a followed log) must pass to be shown: the
+// stack's filters and the tests kept outside it.
+RowVisible Form1::NewRowsVisible() const
+{
+    if (filters_.isEmpty())
+        return rowVisible_;
+    return [this](RowId id) { return (!rowVisible_ || rowVisible_(id)) && filters_.passes(table_, id); };
 }
 
 // After the stack changed: the bar, the count, the log view. A current row that

@@ -80,6 +80,11 @@ void Form1::ListView1_ColumnClick(int column)
 {
     const QString headerText = model_->headerData(column, Qt::Horizontal).toString();
     const SortRequest sort = ListSort.ColumnClick(headerText, column);
+    if (IsHostNameColumn(sort.column)) {
+        model_->rearrange([&] { SortRowsByHostName(table_, hostNames_, sort.column, sort.ascending); });
+        return;
+    }
+    activeSort_ = sort; // rows of a followed log find their place by it
     if (sort.kind == SortRequest::Kind::Numeric) {
         SortedColumn = sort.column;
         model_->rearrange([&] { SortRowsByNumber(table_, SortedColumn, sort.ascending); });
