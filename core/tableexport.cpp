@@ -9,20 +9,6 @@ constexpr qsizetype ProgressStep = 16384;
 constexpr qsizetype PlaceAhead = 32;
 constexpr qsizetype LineAhead = 16;
 
-// Appends the UTF-8 form of Latin-1 bytes.
-void AppendLatin1AsUtf8(std::string &utf8, std::string_view latin1)
-{
-    for (char c : latin1) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            utf8.push_back(c);
-        } else {
-            utf8.push_back(char(0xC0 | (byte >> 6)));
-            utf8.push_back(char(0x80 | (byte & 0x3F)));
-        }
-    }
-}
-
 } // namespace
 
 std::string_view ExportCells::utf8(int column, std::string_view bytes, LineEncoding encoding)

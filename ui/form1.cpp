@@ -9,6 +9,7 @@
 #include "logtablemodel.h"
 #include "messages.h"
 #include "nativepath.h"
+#include "summaryview.h"
 #include "tools.h"
 #include "twips.h"
 #include "twipsgeometry.h"
@@ -38,6 +39,8 @@
 // children would otherwise outlive the rows.
 Form1::~Form1()
 {
+    if (Summary_)
+        Summary_->stopCounting(); // its background count reads the rows
     ListView1->viewport()->removeEventFilter(this);
     delete ListView1;
     delete model_;
