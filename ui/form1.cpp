@@ -2,6 +2,7 @@
 // the saved column layout.
 #include "form1.h"
 
+#include "accessiblenames.h"
 #include "filterform.h"
 #include "follow.h"
 #include "formstats.h"
@@ -292,6 +293,7 @@ void Form1::ShowRecordCount()
         count += QStringLiteral(" of ") + QString::number(table_.totalRowCount());
     LabNbItems->setText(count + QStringLiteral(" records"));
     LabNbItems->adjustSize(); // FitRecordCount follows the new size
+    AnnounceTextChange(LabNbItems);
 }
 
 // The count starts at its designed place while it fits in the frame; a longer

@@ -1,6 +1,7 @@
 // Creating the main window's controls, with their places and sizes in twips.
 #include "form1.h"
 
+#include "accessiblenames.h"
 #include "follow.h"
 #include "logtablemodel.h"
 #include "messages.h"
@@ -141,6 +142,7 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     CreateSummaryView();
     ConnectControls();
     CreateLiveControls();
+    MakeAccessible(this);
     ShowView(View::Log);
 }
 
