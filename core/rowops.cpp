@@ -20,27 +20,25 @@ CellBytes cellBytes(const LogTable &table, RowId id, int column)
     return {table.cellBytes(id, column), table.encoding(id)};
 }
 
-// Starts fetching the rows some places after p, in list order.
-void prefetchAhead(const LogTable &table, qsizetype p)
+// Passes in the present order read lines all over the text: each asks for the
+// place of a row some steps ahead, and for its line a few steps later.
+constexpr qsizetype PlaceAhead = 24;
+constexpr qsizetype LineAhead = 12;
+
+template <class IdAt> void prefetchAhead(const LogTable &table, qsizetype i, qsizetype end, IdAt idAt)
 {
-    if (p + LogTable::RowAhead < table.rowCount())
-        table.prefetchRow(table.idAt(p + LogTable::RowAhead));
-    if (p + LogTable::LineAhead < table.rowCount())
-        table.prefetchLine(table.idAt(p + LogTable::LineAhead));
+    if (i + PlaceAhead < end)
+        table.prefetch(idAt(i + PlaceAhead), 0);
+    if (i + LineAhead < end)
+        table.prefetch(idAt(i + LineAhead), 1);
 }
 
-// Per-row keys indexed by RowId, computed in one pass over the present rows.
+// Per-row keys indexed by RowId, computed in one pass over every row.
 template <class Key, class KeyOf> std::vector<Key> keysById(const LogTable &table, KeyOf keyOf)
 {
-    RowId highest = 0;
-    for (qsizetype p = 0; p < table.rowCount(); ++p)
-        highest = std::max(highest, table.idAt(p));
-    std::vector<Key> keys(table.rowCount() ? size_t(highest) + 1 : 0);
-    for (qsizetype p = 0; p < table.rowCount(); ++p) {
-        prefetchAhead(table, p);
-        const RowId id = table.idAt(p);
-        keys[id] = keyOf(id);
-    }
+    std::vector<Key> keys(size_t(table.totalRowCount()));
+    for (size_t id = 0; id < keys.size(); ++id)
+        keys[id] = keyOf(RowId(id));
     return keys;
 }
 
@@ -136,11 +134,9 @@ void numberGroups(const LogTable &table, int column, std::vector<TextSortEntry> 
         // Until the run's texts are numbered, each key holds its text's place in the map.
         textsOfRun.clear();
         for (size_t i = begin; i < end; ++i) {
-            if (i + LogTable::RowAhead < end)
-                table.prefetchRow(table.idAt(entries[i + LogTable::RowAhead].position));
-            if (i + LogTable::LineAhead < end)
-                table.prefetchLine(table.idAt(entries[i + LogTable::LineAhead].position));
-            foldInto(cellBytes(table, table.idAt(entries[i].position), column), folded);
+            prefetchAhead(table, qsizetype(i), qsizetype(end),
+                          [&](qsizetype k) { return table.orderedIdAt(entries[size_t(k)].position); });
+            foldInto(cellBytes(table, table.orderedIdAt(entries[i].position), column), folded);
             entries[i].key = quintptr(&*textsOfRun.try_emplace(folded, 0).first);
         }
         for (auto &[text, number] : textsOfRun)
@@ -168,21 +164,12 @@ std::optional<qsizetype> FindRow(const LogTable &table, int column, const QStrin
 {
     const TextMatcher matcher(text);
     for (qsizetype p = std::max<qsizetype>(from, 0); p < table.rowCount(); ++p) {
-        prefetchAhead(table, p);
+        prefetchAhead(table, p, table.rowCount(), [&](qsizetype k) { return table.idAt(k); });
         const CellBytes cell = cellBytes(table, table.idAt(p), column);
         if (matcher.matches(cell.bytes, cell.encoding))
             return p;
     }
     return std::nullopt;
-}
-
-void KeepRowsContaining(LogTable &table, int column, const QString &text)
-{
-    const TextMatcher matcher(text);
-    table.keepRows([&](RowId id) {
-        const CellBytes cell = cellBytes(table, id, column);
-        return matcher.matches(cell.bytes, cell.encoding);
-    });
 }
 
 qint32 ReadCellNumber(QStringView cell)
@@ -205,11 +192,12 @@ void SortRowsByNumber(LogTable &table, int column, bool ascending)
 
 void SortRowsByText(LogTable &table, int column, bool descending)
 {
-    std::vector<TextSortEntry> entries(size_t(table.rowCount()));
+    std::vector<TextSortEntry> entries(size_t(table.totalRowCount()));
     std::string folded;
     for (size_t p = 0; p < entries.size(); ++p) {
-        prefetchAhead(table, qsizetype(p));
-        foldInto(cellBytes(table, table.idAt(qsizetype(p)), column), folded);
+        prefetchAhead(table, qsizetype(p), qsizetype(entries.size()),
+                      [&](qsizetype k) { return table.orderedIdAt(k); });
+        foldInto(cellBytes(table, table.orderedIdAt(qsizetype(p)), column), folded);
         entries[p] = {prefixKey(folded), quint32(p)};
     }
     sortEntries(entries.begin(), entries.end());
@@ -217,7 +205,7 @@ void SortRowsByText(LogTable &table, int column, bool descending)
     if (descending)
         reverseGroups(entries);
     for (TextSortEntry &entry : entries)
-        entry.position = table.idAt(entry.position); // from here on: the row itself
+        entry.position = table.orderedIdAt(entry.position); // from here on: the row itself
     table.setOrder([&](qsizetype p) { return RowId(entries[size_t(p)].position); });
 }
 

@@ -64,6 +64,7 @@ const ControlText Names[] = {
     {"Form1", "Command2", "Last entry"},
     // Filter dialog.
     {"FilterForm", "CombCol", "Column"},
+    {"FilterForm", "CombOp", "Operation"},
     {"FilterForm", "TxtFilter", "Filter"},
     {"FilterForm", "OptDisable", "Disable selected column"},
     // Statistics.
@@ -132,7 +133,7 @@ const TabChain TabChains[] = {
       "TxtProto", "TxtTo", "ComlookupTo", "TxtPortTo", "TxtDir", "Command1", "ButInf", "ButSup", "Command2",
       "OptAddr", "OptName", "TxtSearch", "CombSearch", "ButtonSearch", "ButListBegin", "ButListBack", "ButZoom",
       "ButListNext", "ButListEnd"}},
-    {"FilterForm", {"CombCol", "TxtFilter", "OptDisable", "ComOk", "ComCancel"}},
+    {"FilterForm", {"CombCol", "CombOp", "TxtFilter", "OptDisable", "ComOk", "ComCancel"}},
     {"Tools", {"TxtResults", "TxtPAcket", "TxtChars", "ChckResolve", "comPing", "ComTrace", "ComDNS", "ComExit"}},
 };
 

@@ -215,6 +215,7 @@ void Form1::ShowView(View view)
     TwipsLayout::Place(SSTab1, 240, 480, widths.tabs, 375);
     FrameButtons->setVisible(view != View::Zoom && view != View::Summary);
     view_ = view;
+    PlaceFilterBar();
 }
 
 void Form1::SSTab1_Click(int PreviousTab)
@@ -243,6 +244,7 @@ void Form1::ClearRows()
     CancelLoad();
     StopFollowing();
     followReady_ = false;
+    DropFilters(); // a reload brings every row back
     model_->reset([this] { table_.clear(); });
     ListSort.SwitchTextSortOff();
     activeSort_.reset();
@@ -283,9 +285,13 @@ void Form1::ExitSubMenu_Click()
     close();
 }
 
+// "N records", or "N of M records" while filters hide rows.
 void Form1::ShowRecordCount()
 {
-    LabNbItems->setText(QString::number(table_.rowCount()) + QStringLiteral(" records"));
+    QString count = QString::number(table_.rowCount());
+    if (!filters_.isEmpty())
+        count += QStringLiteral(" of ") + QString::number(table_.totalRowCount());
+    LabNbItems->setText(count + QStringLiteral(" records"));
     LabNbItems->adjustSize(); // FitRecordCount follows the new size
     AnnounceTextChange(LabNbItems);
 }

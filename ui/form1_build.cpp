@@ -138,6 +138,7 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     CreateFrameButtons();
     CreateHelpView();
     CreateZoomPanel();
+    CreateFilterControls();
     CreateSummaryView();
     ConnectControls();
     CreateLiveControls();

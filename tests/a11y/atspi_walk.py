@@ -290,7 +290,7 @@ def main():
         tab_to(app, "Filter", "log view")
         key("space")
         give_focus(wait_for("the filter dialog", lambda: window_named(app, "Filter Options")).name)
-        key("Tab")
+        key("Tab", "Tab")  # past the column and the operation to the text
         subprocess.run(["xdotool", "type", "--delay", "40", "Deny"], check=True)
         key("Return")
         give_focus(title)

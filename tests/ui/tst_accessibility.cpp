@@ -283,7 +283,7 @@ private slots:
         QVERIFY(viewer.start(ThreeLines()));
         QCOMPARE(SpokenName(viewer.control<QLabel>("LabNbItems")), QStringLiteral("3 records"));
         viewer.form->Filter(0, QStringLiteral("Deny"));
-        QCOMPARE(SpokenName(viewer.control<QLabel>("LabNbItems")), QStringLiteral("2 records"));
+        QCOMPARE(SpokenName(viewer.control<QLabel>("LabNbItems")), QStringLiteral("2 of 3 records"));
     }
 };
 
