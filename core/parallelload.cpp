@@ -58,16 +58,17 @@ LoadResult shrankWhileRead(const QString &path, const LoadResult &partial)
 }
 
 // Reads what follows the mapped lines (or the whole file) as ReadLog does.
+// After a mapping, progress keeps the mapped length as the whole.
 LoadResult readRest(const QString &path, ParallelLoadSink &sink, QByteArray &buffer, const ParallelLoadOptions &options,
-                    const ReadStart &start, qint64 progressLength)
+                    const ReadStart &start, qint64 mappedLength)
 {
     sink.readingFrom(start.offset);
     ReadOptions read = options.read;
     read.start = start;
-    LoadProgress progress; // the length stays the one taken at the start
-    if (options.progress && progressLength > 0)
-        progress = [&](qint64 position, qint64) { options.progress(position, progressLength); };
-    return ReadLog(path, buffer, read, sink, progressLength > 0 ? progress : options.progress);
+    LoadProgress progress = options.progress;
+    if (progress && mappedLength > 0)
+        progress = [&](qint64 position, qint64) { options.progress(position, mappedLength); };
+    return ReadLog(path, buffer, read, sink, progress);
 }
 
 LoadResult failedAt(const QString &path, const ParallelParseResult &parsed, qint64 maxLineLength)
