@@ -1,9 +1,11 @@
 // The log file cut short by another process while the viewer shows it: the
 // rows read their lines from the mapped file, so they are removed and the user
 // is told, and the program goes on.
+#include "follow.h"
 #include "uifixture.h"
 
 #include <QLineEdit>
+#include <QStatusBar>
 
 #include <functional>
 #include <unistd.h>
@@ -71,6 +73,27 @@ private slots:
         CutLog(viewer);
         QTRY_COMPARE_WITH_TIMEOUT(viewer.rowCount(), 0, 5000);
         QCOMPARE(viewer.recorder.messages.size(), 1);
+    }
+
+    // While following, a cut file is a truncation: whether a pass over the rows
+    // or the follower's watch notices it first, the file is read again from its
+    // start, without the error of a cut under a log that is not followed.
+    void aFollowedLogCutShortIsReadAgain()
+    {
+        LoadedViewer viewer;
+        viewer.dir.writeLog(Lines(2000));
+        viewer.dir.writeConfig();
+        viewer.form = std::make_unique<Form1>();
+        viewer.form->setFollow(true);
+        viewer.form->follower()->setPollInterval(60000);
+        QVERIFY(viewer.form->Form_Load());
+        QCOMPARE(viewer.rowCount(), 2000);
+        viewer.dir.writeLog(Lines(3)); // the same first lines, a shorter file
+        viewer.clickHeader(ColPortFrom);
+        QVERIFY(viewer.waitForLoad());
+        QCOMPARE(viewer.rowCount(), 3);
+        QVERIFY(viewer.recorder.messages.isEmpty());
+        QCOMPARE(viewer.form->statusBar()->currentMessage(), QStringLiteral("The log was truncated: reloading it."));
     }
 
     // Reloading after the cut shows what the file now holds.
