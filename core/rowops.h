@@ -12,6 +12,9 @@
 // contains-test: case-insensitive substring). `text` is used as given.
 std::optional<qsizetype> FindRow(const LogTable &table, int column, const QString &text, qsizetype from);
 
+// The last position at or before `from` whose cell contains `text`.
+std::optional<qsizetype> FindRowBackward(const LogTable &table, int column, const QString &text, qsizetype from);
+
 // Keeps the rows whose cell contains `text`, in their order; removes the rest.
 void KeepRowsContaining(LogTable &table, int column, const QString &text);
 
@@ -22,6 +25,12 @@ qint32 ReadCellNumber(QStringView cell);
 
 // Stable sort by the cells' numbers, smallest first when ascending.
 void SortRowsByNumber(LogTable &table, int column, bool ascending);
+
+// Chronological sort by the Date cells ("dd/Mon/yyyy hh:mm:ss"), stable: rows
+// of the same second keep their order. Rows whose date does not read are the
+// earliest of all, among themselves in file order; so they come first when
+// ascending and last when descending.
+void SortRowsByDate(LogTable &table, int column, bool ascending);
 
 // Stable alphabetical sort by the cells' texts, ignoring case (case-folded
 // texts in code-point order). Rows that compare equal keep their order in both
