@@ -89,6 +89,15 @@ void LogTable::clear()
     generation_ = nextGeneration();
 }
 
+void LogTable::swap(LogTable &other) noexcept
+{
+    text_.swap(other.text_);
+    rows_.swap(other.rows_);
+    order_.swap(other.order_);
+    std::swap(identityOrder_, other.identityOrder_);
+    std::swap(generation_, other.generation_);
+}
+
 qsizetype LogTable::storedRowCount() const
 {
     return qsizetype(rows_->size());

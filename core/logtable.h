@@ -44,6 +44,9 @@ public:
 
     // Removes every row and the text; references to old rows read as gone.
     void clear();
+    // Exchanges the rows and the text of two tables; references to the rows
+    // go with them, so references into this table read as gone afterwards.
+    void swap(LogTable &other) noexcept;
 
     qsizetype rowCount() const { return identityOrder_ ? storedRowCount() : qsizetype(order_.size()); }
     RowId idAt(qsizetype position) const { return identityOrder_ ? RowId(position) : order_[size_t(position)]; }
