@@ -2,11 +2,13 @@
 // the saved column layout.
 #include "form1.h"
 
+#include "commandline.h"
 #include "filterform.h"
 #include "formstats.h"
 #include "logloader.h"
 #include "logtablemodel.h"
 #include "messages.h"
+#include "settings.h"
 #include "tools.h"
 #include "twips.h"
 #include "twipsgeometry.h"
@@ -32,6 +34,7 @@
 // children would otherwise outlive the rows.
 Form1::~Form1()
 {
+    centralWidget()->removeEventFilter(this);
     ListView1->viewport()->removeEventFilter(this);
     delete ListView1;
     delete model_;
@@ -39,16 +42,23 @@ Form1::~Form1()
 
 bool Form1::Form_Load()
 {
+    return Form_Load(StartOptions());
+}
+
+bool Form1::Form_Load(const StartOptions &options)
+{
     // The window is on screen while the configuration and the log are read;
     // only its own painting gets through meanwhile, no user input.
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    if (!RestoreWindowState()) {
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
     show();
     const QDeadlineTimer exposed(500);
     while (windowHandle() && !windowHandle()->isExposed() && !exposed.hasExpired())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
 
-    const std::optional<AppConfig> config = ReadConfig(QString::fromLatin1(ConfigFileName));
+    const std::optional<AppConfig> config = StartConfig(options);
     if (!config) {
         ShowMessage(QString::fromLatin1(Msg::ConfigError), QString::fromLatin1(Msg::ConfigErrorTitle), StyleStop);
         close();
@@ -65,11 +75,18 @@ bool Form1::Form_Load()
         CombSearch->addItem(model_->headerData(column, Qt::Horizontal).toString());
     SearchState = SearchPosition();
     SaveColumnLayout();
+    // The user's columns and search column come after the designed layout
+    // is taken, so the refresh button still returns to the designed one.
+    started_ = true;
+    RestoreListState();
+    ShowOpenLog();
     return true;
 }
 
 void Form1::closeEvent(QCloseEvent *event)
 {
+    if (started_)
+        SaveState();
     Form_Unload();
     QMainWindow::closeEvent(event);
 }
@@ -85,7 +102,7 @@ void Form1::Form_Unload()
         formStats_->close();
 }
 
-bool Form1::LoadLog(const QString &path)
+bool Form1::LoadLog(const QString &path, LoadMode mode)
 {
     ShowLogView();
     FillHelpList();
@@ -97,10 +114,21 @@ bool Form1::LoadLog(const QString &path)
     progressStep_ = -1;
     ProgBar->setValue(ProgBar->minimum());
     ProgBar->show();
+    const LoadProgress progress = [this](qint64 position, qint64 length) { ShowProgress(position, length); };
     LoadResult result;
-    model_->reset([&] {
-        result = LoadLogInto(table_, path, [this](qint64 position, qint64 length) { ShowProgress(position, length); });
-    });
+    if (mode == LoadMode::KeepShownOnFailure) {
+        // The new log is read beside the shown one, which stays until it has loaded.
+        LogTable incoming;
+        result = LoadLogInto(incoming, path, progress);
+        if (result.ok()) {
+            model_->reset([&] { table_.swap(incoming); });
+            ListSort.SwitchTextSortOff();
+        } else {
+            ProgBar->hide();
+        }
+    } else {
+        model_->reset([&] { result = LoadLogInto(table_, path, progress); });
+    }
     SelectFirstRowIfNone();
     if (!result.ok()) {
         ShowMessage(QString::fromLatin1(Msg::LogError), QString::fromLatin1(Msg::LogErrorTitle), StyleStop,
@@ -109,6 +137,7 @@ bool Form1::LoadLog(const QString &path)
     }
     ProgBar->hide();
     StoreCounters(result.counters);
+    ListView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); // file order
     return true;
 }
 
@@ -167,10 +196,6 @@ void Form1::ShowHelpView()
 
 void Form1::ShowView(View view)
 {
-    struct Widths {
-        int form, frame1, tabs;
-    };
-    const Widths widths = view == View::Zoom ? Widths{6100, 5800, 5500} : Widths{10695, 10335, 10070};
     {
         // Selecting the tab here does not count as the user's click on it.
         const QSignalBlocker quiet(SSTab1);
@@ -191,11 +216,10 @@ void Form1::ShowView(View view)
         Frame2->hide();
         break;
     }
-    SetClientWidth(widths.form);
-    TwipsLayout::Place(Frame1, 120, 120, widths.frame1, 4815);
-    TwipsLayout::Place(SSTab1, 240, 480, widths.tabs, 375);
     FrameButtons->setVisible(view != View::Zoom);
     view_ = view;
+    ApplyViewSize(view);
+    LayOutClient(centralWidget()->size());
 }
 
 void Form1::SSTab1_Click(int PreviousTab)

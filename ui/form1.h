@@ -1,13 +1,17 @@
 #pragma once
 
 #include "apilistview.h"
+#include "commandline.h"
 #include "config.h"
 #include "counters.h"
 #include "logtable.h"
+#include "settings.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <map>
+#include <memory>
 #include <optional>
 
 class FilterForm;
@@ -20,6 +24,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -61,6 +66,12 @@ public:
     // the log. When either fails, its message has been shown, the window is
     // closed again and the result is false: the program ends.
     bool Form_Load();
+    // The same with the command line's options: a log file named there is
+    // opened instead of the one config.ini names.
+    bool Form_Load(const StartOptions &options);
+    // Opens another log: the steps and messages of the menu reload, except
+    // that a log that fails to load leaves the shown one as it was.
+    bool OpenLog(const QString &path);
 
     // Fills the zoom panel from the current row; empty fields when there is none.
     void ShowInfos();
@@ -78,9 +89,14 @@ public:
     const APIListView &sortState() const { return ListSort; }
     int sortedColumn() const { return SortedColumn; }
     View view() const { return view_; }
+    const QString &logPath() const { return Config.LogPath; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -94,11 +110,17 @@ private:
     void CreateHelpView();
     void CreateZoomPanel();
     void ConnectControls();
-    void SetClientWidth(int twips);
+
+    // The window's size and the places of the controls (form1_layout.cpp).
+    QSize DesignedClientSize(View view) const;
+    QSize WindowSizeForClient(QSize client) const;
+    void LayOutClient(QSize client);
+    void ApplyViewSize(View view);
 
     // Lifecycle, loads and views (form1.cpp).
     void Form_Unload();
-    bool LoadLog(const QString &path);
+    enum class LoadMode { ReplaceShown, KeepShownOnFailure };
+    bool LoadLog(const QString &path, LoadMode mode = LoadMode::ReplaceShown);
     bool SetBackgroundPicture(const QString &path);
     void ShowProgress(qint64 position, qint64 length);
     void StoreCounters(const RequestCounters &counters);
@@ -164,6 +186,25 @@ private:
     void TxtSearch_Change();
     void PressDefaultButton();
 
+    // Opening logs, the window title, the shortcuts and the menus that carry
+    // them (form1_open.cpp); the state kept between runs (form1_state.cpp).
+    void CreateWindowActions();
+    void OpenSubMenu_Click();
+    void FillRecentMenu();
+    void ShowOpenLog();
+    void FindSubMenu_Click();
+    void FindPreviousSubMenu_Click();
+    void ShowPaletteColours();
+    bool RestoreWindowState();
+    void RestoreListState();
+    void SaveState();
+
+    // Copying rows and the list's context menu (form1_clipboard.cpp).
+    void CopySubMenu_Click();
+    void CopyCell(const QModelIndex &cell);
+    void ShowListMenu(const QPoint &position);
+    void FillListMenu(QMenu *menu, const QModelIndex &cell);
+
     // Shared state.
     LogTable table_;
     LogTableModel *model_ = nullptr;
@@ -176,6 +217,12 @@ private:
     SavedColumns ColumnLayout;
     View view_ = View::Log;
     int progressStep_ = -1; // the last progress shown, in steps of the bar
+    // The sizes the user gave the views, and the size the window asked for last.
+    std::map<View, QSize> userViewSizes_;
+    bool userResized_ = false;
+    QSize requestedSize_;
+    std::unique_ptr<ViewerSettings> settings_;
+    bool started_ = false; // the start-up load succeeded
 
     QPointer<FilterForm> filterForm_;
     QPointer<FormStats> formStats_;
@@ -189,6 +236,15 @@ private:
     QAction *FilerSubMenu = nullptr;
     QAction *StatsSubMenu = nullptr;
     QAction *Help = nullptr;
+    QAction *OpenSubMenu = nullptr;
+    QMenu *RecentMenu = nullptr;
+    QAction *ReloadSubMenu = nullptr;
+    QAction *CopySubMenu = nullptr;
+    QAction *SelectAllSubMenu = nullptr;
+    QAction *FindSubMenu = nullptr;
+    QAction *FindNextSubMenu = nullptr;
+    QAction *FindPreviousSubMenu = nullptr;
+    std::array<QAction *, 3> ViewSubMenus{};
 
     // The window's controls.
     QFrame *Line1 = nullptr;

@@ -169,6 +169,8 @@ int main(int argc, char *argv[])
     config.write("benchmark\n" + QFile::encodeName(logPath) + "\n#none\n\n");
     config.close();
     QDir::setCurrent(workDir.path());
+    // The viewer's saved state goes to the temporary folder, not the user's.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(workDir.filePath(QStringLiteral("xdg-config"))));
 
     QStringList messages;
     SetMessageHandler([&](const Message &message) { messages << message.text; });
