@@ -90,6 +90,8 @@ public:
     int sortedColumn() const { return SortedColumn; }
     View view() const { return view_; }
     const QString &logPath() const { return Config.LogPath; }
+    // The client area's size as designed for a view.
+    QSize DesignedClientSize(View view) const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -112,7 +114,6 @@ private:
     void ConnectControls();
 
     // The window's size and the places of the controls (form1_layout.cpp).
-    QSize DesignedClientSize(View view) const;
     QSize WindowSizeForClient(QSize client) const;
     void LayOutClient(QSize client);
     void ApplyViewSize(View view);

@@ -74,7 +74,11 @@ void Form1::CreateWindowActions()
     ReloadSubMenu->setShortcuts(QKeySequence::Refresh);
     fileMenu->insertAction(firstEntry, ReloadSubMenu);
     fileMenu->insertSeparator(firstEntry);
-    ExitSubMenu->setShortcuts(QKeySequence::Quit);
+    // Some desktops bind no key to Quit; Ctrl+Q is what people try.
+    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (quitKeys.isEmpty())
+        quitKeys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    ExitSubMenu->setShortcuts(quitKeys);
 
     auto *editMenu = new QMenu(QStringLiteral("&Edit"), bar);
     editMenu->setObjectName(QStringLiteral("EditMenu"));
