@@ -23,7 +23,13 @@ struct ByteArrayOut {
 
 QByteArray RowsAsTsv(const LogTable &table, const std::vector<qsizetype> &positions)
 {
+    // A row's text is about as long as its line; reserving that at once spares
+    // the copies of a growing buffer, which would double the memory for a moment.
+    qsizetype expected = 0;
+    for (qsizetype position : positions)
+        expected += qsizetype(table.lineBytes(table.idAt(position)).size()) + 16;
     QByteArray bytes;
+    bytes.reserve(expected);
     ByteArrayOut out{bytes};
     RowCells cells;
     std::array<std::string, ColumnCount> converted; // Latin-1 cells, as UTF-8

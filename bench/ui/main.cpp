@@ -1,7 +1,7 @@
 // Drives the main window on a large log, offscreen, as a user would: start,
-// a text sort and a port sort by header clicks, a filter through the filter
-// dialog, a "Go" search that reads every row, and a reload by the refresh
-// button. Each figure runs from the user's action to the list painted again.
+// a text sort, a port sort and a date sort by header clicks, a filter through
+// the filter dialog, a "Go" search that reads every row, a reload by the
+// refresh button and a copy of 100,000 rows. Each figure runs from the user's action to the list painted again.
 //
 // Usage: fwlog_ui_bench [LOG]   (default /tmp/big.log)
 // With FWLOG_BENCH_START_NS set to the wall-clock time (ns since the epoch) at
@@ -11,7 +11,11 @@
 #include "form1.h"
 #include "messages.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QItemSelectionModel>
+#include <QMimeData>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -190,6 +194,7 @@ int main(int argc, char *argv[])
 
     Report("text sort (Owner)", bench.Time([&] { bench.ClickHeader(ColOwner); }));
     Report("port sort (source Port)", bench.Time([&] { bench.ClickHeader(ColPortFrom); }));
+    Report("date sort (Date)", bench.Time([&] { bench.ClickHeader(ColDate); }));
 
     // "Go" on a text no row holds: the search reads every row, then says so.
     {
@@ -221,6 +226,20 @@ int main(int argc, char *argv[])
     }
 
     Report("reload (refresh button)", bench.Time([&] { Control<QToolButton>(&form, "PicRefresh")->click(); }));
+
+    // Ctrl+C on the first 100,000 rows, selected as Shift+click selects them.
+    {
+        auto *list = Control<QTableView>(&form, "ListView1");
+        QAbstractItemModel *model = list->model();
+        const int rows = std::min(100000, model->rowCount());
+        list->selectionModel()->select(QItemSelection(model->index(0, 0), model->index(rows - 1, ColumnCount - 1)),
+                                       QItemSelectionModel::ClearAndSelect);
+        const Figure copy = bench.Time([&] { form.findChild<QAction *>(QStringLiteral("CopySubMenu"))->trigger(); },
+                                       /*repaints=*/false);
+        const qsizetype bytes = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")).size();
+        std::snprintf(detail, sizeof detail, "%d rows, %.1f MB of text", rows, bytes / 1e6);
+        Report("copy 100,000 rows (Ctrl+C)", copy, detail);
+    }
 
     const qint64 peak = PeakRssBytes();
     std::printf("%-28s %8.1f MB  (%.3f x the log's %.1f MB; %.1f MB after start)\n", "peak memory (RSS)", peak / 1e6,
