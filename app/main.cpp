@@ -8,19 +8,12 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
-// --help, --version and usage errors are answered before any window system
-// is needed, so they work without a display too.
-std::optional<int> AnswerWithoutWindow(int argc, char *argv[], StartOptions &options)
+int Answer(const CommandLine &command)
 {
-    QCoreApplication probe(argc, argv);
-    const CommandLine command = ParseCommandLine(QCoreApplication::arguments());
-    if (command.start) {
-        options = *command.start;
-        return std::nullopt;
-    }
     std::fputs(command.output.toLocal8Bit().constData(), command.exitStatus == 0 ? stdout : stderr);
     return command.exitStatus;
 }
@@ -29,13 +22,22 @@ std::optional<int> AnswerWithoutWindow(int argc, char *argv[], StartOptions &opt
 
 int main(int argc, char *argv[])
 {
-    StartOptions options;
-    if (const std::optional<int> status = AnswerWithoutWindow(argc, argv, options))
-        return *status;
+    // --help and --version are answered before any window system is needed,
+    // so they work without a display too. Anything else waits for the
+    // application, which takes Qt's own options (-platform, -style, ...) out.
+    {
+        QCoreApplication probe(argc, argv);
+        const CommandLine command = ParseCommandLine(QCoreApplication::arguments());
+        if (!command.start && command.exitStatus == 0)
+            return Answer(command);
+    }
     QApplication app(argc, argv);
+    const CommandLine command = ParseCommandLine(QCoreApplication::arguments());
+    if (!command.start)
+        return Answer(command);
     InstallMessageBoxes();
     Form1 form;
-    if (!form.Form_Load(options))
+    if (!form.Form_Load(*command.start))
         return 1;
     CloseOnTerminationSignals(&form);
     return app.exec();

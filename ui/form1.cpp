@@ -281,6 +281,7 @@ void Form1::ShowRecordCount()
 {
     LabNbItems->setText(QString::number(table_.rowCount()) + QStringLiteral(" records"));
     LabNbItems->adjustSize();
+    LayOutClient(centralWidget()->size()); // a longer count may need more room
 }
 
 void Form1::SaveColumnLayout()

@@ -18,6 +18,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -74,8 +75,13 @@ void Form1::LayOutClient(QSize client)
     Line1->setGeometry(line.x(), 0, line.width() + room.width(), 1);
     PlaceWithRoom(Frame1, {120, 120, widths.frame1, 4815}, room, GrowsWide | GrowsTall);
     PlaceWithRoom(SSTab1, {240, 480, widths.tabs, 375}, room, GrowsWide);
-    PlaceWithRoom(PicFilter, {8880, 0, 240, 240}, room, FollowsRight);
-    LabNbItems->move(TwipsLayout::TwipsRect(9240, 0, 0, 0, logicalDpiY()).topLeft() + QPoint(room.width(), 0));
+    // A count wider than its designed place ("1000000 records") moves left
+    // into the extra room, with the filter button, rather than being cut off
+    // by the frame; at the designed size both keep their designed places.
+    const int countSpace = TwipsLayout::TwipsRect(9240, 0, 10335 - 120 - 9240, 0, logicalDpiY()).width();
+    const int shift = room.width() - std::clamp(LabNbItems->width() - countSpace, 0, room.width());
+    PlaceWithRoom(PicFilter, {8880, 0, 240, 240}, {shift, 0}, FollowsRight);
+    LabNbItems->move(TwipsLayout::TwipsRect(9240, 0, 0, 0, logicalDpiY()).topLeft() + QPoint(shift, 0));
 
     // The log view: the list takes the extra room; the search bar, the
     // progress bar and the arrow buttons stay at the bottom.

@@ -49,8 +49,8 @@ private slots:
         QCOMPARE(viewer.exitCode(), 0);
     }
 
-    // --help and --version answer on standard output, a bad option with the
-    // usage on standard error; none of them needs a window.
+    // --help and --version answer on standard output without a display; a
+    // bad option gets the usage on standard error, while Qt's own options pass.
     void commandLineAnswers_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -60,6 +60,8 @@ private slots:
         QTest::newRow("--help") << QStringList{"--help"} << 0 << "[LOGFILE]" << "";
         QTest::newRow("--version") << QStringList{"--version"} << 0 << "fwlogview 1.0" << "";
         QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "" << "Usage:";
+        QTest::newRow("Qt's own option, then a bad one")
+            << QStringList{"-platform", "offscreen", "--bogus"} << 2 << "" << "Unknown option 'bogus'";
     }
 
     void commandLineAnswers()
@@ -69,7 +71,11 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        // Only the bad option needs a window system, the offscreen one.
+        if (arguments.contains(QStringLiteral("--bogus")) && !arguments.contains(QStringLiteral("-platform")))
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        else
+            environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         viewer.setProcessEnvironment(environment);
         viewer.start(QStringLiteral(FWLOGVIEW_PATH), arguments);
         QVERIFY(viewer.waitForFinished(30000));
