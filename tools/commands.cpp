@@ -27,7 +27,7 @@ void AppendLatin1AsUtf8(std::string &utf8, std::string_view latin1)
 // written straight from the line's bytes; Latin-1 cells are converted.
 class ExportSink : public LogLineSink {
 public:
-    explicit ExportSink(RowWriter &writer) : writer_(writer) {}
+    ExportSink(RowWriter &writer, const OutputBuffer &out) : writer_(writer), out_(out) {}
 
     // The header goes out with the first row, so that a log that cannot be
     // opened gives no output at all.
@@ -58,6 +58,9 @@ public:
         writer_.writeRow(cells, parsed.isDeny);
     }
 
+    // Once the output has failed, reading on would be wasted work.
+    bool wantsMore() const override { return !out_.failed(); }
+
 private:
     std::string_view typeText(std::string_view line, LineEncoding encoding, LineType type)
     {
@@ -70,6 +73,7 @@ private:
     }
 
     RowWriter &writer_;
+    const OutputBuffer &out_;
     std::array<std::string, ColumnCount> converted_;
     std::string otherType_;
     bool headerWritten_ = false;
@@ -109,7 +113,7 @@ int RunExport(const QString &path, ExportFormat format, std::FILE *out, std::FIL
 {
     OutputBuffer buffer(out);
     RowWriter writer(format, buffer);
-    ExportSink sink(writer);
+    ExportSink sink(writer, buffer);
     QByteArray scratch;
     const LoadResult result = ReadLog(path, scratch, false, sink);
     if (result.ok() || result.error.kind == LoadError::Kind::BadLine)

@@ -2,8 +2,8 @@
 // core, for scripts and for use in other programs.
 
 #include "commands.h"
+#include "nativepath.h"
 
-#include <QFile>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -36,6 +36,9 @@ constexpr char HelpText[] =
     "  json  JSON Lines: one object per line with the string keys Type, Date,\n"
     "        Rule, Action, Direction, Protocol, From, PortFrom, To, PortTo,\n"
     "        Owner and the boolean IsDeny\n"
+    "LOGFILE may be a pipe; - reads standard input. A line longer than 1 GiB\n"
+    "fails the load.\n"
+    "\n"
     "Cells are written exactly as cut from the line, nothing trimmed. IsDeny\n"
     "is true or false. Output is UTF-8: a log line that is not valid UTF-8 is\n"
     "read as Latin-1.\n"
@@ -105,6 +108,14 @@ std::variant<Invocation, UsageError> ParseArguments(const std::vector<std::strin
     return invocation;
 }
 
+// The log named on the command line, byte for byte; "-" is standard input.
+QString LogPathArgument(const char *argument)
+{
+    if (std::string_view(argument) == "-")
+        return QStringLiteral("/dev/stdin");
+    return PathFromNative(argument);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -122,9 +133,9 @@ int main(int argc, char **argv)
         std::fputs(HelpText, stdout);
         return ExitOk;
     case Invocation::Command::Export:
-        return RunExport(QFile::decodeName(invocation.logPath), invocation.format, stdout, stderr);
+        return RunExport(LogPathArgument(invocation.logPath), invocation.format, stdout, stderr);
     case Invocation::Command::Stats:
-        return RunStats(QFile::decodeName(invocation.logPath), stdout, stderr);
+        return RunStats(LogPathArgument(invocation.logPath), stdout, stderr);
     }
     return ExitUsage;
 }
