@@ -1,9 +1,12 @@
-// The viewer: `fwlogview [LOGFILE]`. The main window reads config.ini and
-// loads the log (the one named on the command line, if any); the program ends
-// when either fails or the window closes.
+// The viewer: `fwlogview [--follow] [LOGFILE]`. The main window reads
+// config.ini and loads the log (the one named on the command line, if any);
+// the program ends when either fails or the window closes. --follow starts in
+// follow mode, which is otherwise remembered from the last time the user
+// switched it.
 #include "commandline.h"
 #include "form1.h"
 #include "messagebox.h"
+#include "settings.h"
 #include "terminationsignals.h"
 
 #include <QApplication>
@@ -37,6 +40,12 @@ int main(int argc, char *argv[])
         return Answer(command);
     InstallMessageBoxes();
     Form1 form;
+    ViewerSettings settings;
+    form.setFollow(command.start->Follow || settings.follow());
+    QObject::connect(&form, &Form1::followToggled, &form, [&settings](bool on) {
+        settings.setFollow(on);
+        settings.sync();
+    });
     if (!form.Form_Load(*command.start))
         return 1;
     CloseOnTerminationSignals(&form);

@@ -39,10 +39,12 @@ private:
 // for a terminator, so a very long line is not searched again at every block.
 class LineCutter {
 public:
-    LineCutter(LogLineSink &sink, LoadResult &result, qint64 maxLineLength)
-        : sink_(sink), result_(result), maxLineLength_(size_t(maxLineLength))
+    LineCutter(LogLineSink &sink, LoadResult &result, qint64 maxLineLength, bool skipBadLines = false)
+        : sink_(sink), result_(result), maxLineLength_(size_t(maxLineLength)), skipBadLines_(skipBadLines)
     {
     }
+
+    LineParseState &state() { return state_; }
 
     // Returns false when a line does not fit the format.
     bool cut(const QByteArray &buffer, qsizetype &from, bool atEnd)
@@ -81,10 +83,19 @@ private:
         const int widthBefore = state_.ProtocolWidth;
         const LineEncoding encoding = ascii ? LineEncoding::Ascii : DetectEncoding(line);
         ParsedLine parsed;
+        const LineParseState before = state_;
         const ParseFailure failure = ParseLogLine(line, encoding, state_, parsed);
+        const qint64 lineNumber = result_.lineCount + result_.skippedLines + 1;
+        if (failure != ParseFailure::None && skipBadLines_) {
+            state_ = before; // the next line reads as if the bad one were not there
+            if (result_.firstSkippedLine == 0)
+                result_.firstSkippedLine = lineNumber;
+            ++result_.skippedLines;
+            return true;
+        }
         if (failure != ParseFailure::None) {
             result_.error.kind = LoadError::Kind::BadLine;
-            result_.error.lineNumber = result_.lineCount + 1;
+            result_.error.lineNumber = lineNumber;
             result_.error.failure = failure;
             return false;
         }
@@ -99,6 +110,7 @@ private:
     LineParseState state_;
     size_t maxLineLength_;
     size_t scanned_ = 0;
+    bool skipBadLines_ = false;
 };
 
 // A whole log is read into one big buffer; asking for huge pages for it
@@ -170,9 +182,10 @@ void reserveRoom(QByteArray &buffer, qint64 length, bool keepText, qint64 blockS
 }
 
 // Reads the open file block by block into `buffer` and cuts its lines.
-void readLines(QFile &file, qint64 length, QByteArray &buffer, bool keepText, LineCutter &cutter,
+void readLines(QFile &file, qint64 length, QByteArray &buffer, const ReadOptions &options, LineCutter &cutter,
                LogLineSink &sink, LoadResult &result, const LoadProgress &progress)
 {
+    const bool keepText = options.keepText;
     const qint64 blockSize = keepText ? KeptBlockSize : StreamBlockSize;
     reserveRoom(buffer, length, keepText, blockSize);
 
@@ -182,9 +195,14 @@ void readLines(QFile &file, qint64 length, QByteArray &buffer, bool keepText, Li
     bool atEnd = false;
     bool markChecked = false; // a UTF-8 byte-order mark at the start is skipped
     while (!atEnd && sink.wantsMore()) {
+        if (options.cancel && options.cancel->load(std::memory_order_relaxed)) {
+            result.cancelled = true;
+            return;
+        }
         const qsizetype oldSize = buffer.size();
         buffer.resize(oldSize + blockSize);
-        const qint64 got = file.read(buffer.data() + oldSize, blockSize);
+        const qint64 wanted = options.stopAtOpenLength ? std::min(blockSize, length - position) : blockSize;
+        const qint64 got = wanted > 0 ? file.read(buffer.data() + oldSize, wanted) : 0;
         buffer.resize(oldSize + std::max<qint64>(got, 0));
         if (got < 0) {
             fileError(result, LoadError::Kind::FileUnreadable, file.errorString());
@@ -198,16 +216,33 @@ void readLines(QFile &file, qint64 length, QByteArray &buffer, bool keepText, Li
             if (position < qint64(Utf8ByteOrderMark.size()) && !atEnd)
                 continue; // too early to tell
             markChecked = true;
-            if (std::string_view(buffer.constData() + start, size_t(position)).starts_with(Utf8ByteOrderMark))
+            if (std::string_view(buffer.constData() + start, size_t(position)).starts_with(Utf8ByteOrderMark)) {
                 next += qsizetype(Utf8ByteOrderMark.size());
+                result.consumed += qint64(Utf8ByteOrderMark.size());
+            }
         }
-        if (!cutter.cut(buffer, next, atEnd))
+        const qsizetype cutFrom = next;
+        const bool ok = cutter.cut(buffer, next, atEnd && !options.holdBackUnterminated);
+        result.consumed += next - cutFrom;
+        if (!ok)
             return;
         if (!keepText && next > start) {
             buffer.remove(start, next - start);
             next = start;
         }
     }
+    result.endState = cutter.state();
+    if (keepText)
+        buffer.resize(next); // a held-back line is read again when it is complete
+}
+
+bool refuseUnlessRegular(const QString &path, LoadResult &result)
+{
+    struct stat status {};
+    if (::stat(NativeFromPath(path).constData(), &status) == 0 && !S_ISREG(status.st_mode)
+        && !S_ISDIR(status.st_mode))
+        return !fileError(result, LoadError::Kind::FileUnreadable, QStringLiteral("not a regular file"));
+    return false;
 }
 
 } // namespace
@@ -215,17 +250,29 @@ void readLines(QFile &file, qint64 length, QByteArray &buffer, bool keepText, Li
 LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLineSink &sink,
                    const LoadProgress &progress, qint64 maxLineLength)
 {
+    ReadOptions options;
+    options.keepText = keepText;
+    options.maxLineLength = maxLineLength;
+    return ReadLog(path, buffer, options, sink, progress);
+}
+
+LoadResult ReadLog(const QString &path, QByteArray &buffer, const ReadOptions &options, LogLineSink &sink,
+                   const LoadProgress &progress)
+{
+    const bool keepText = options.keepText;
     LoadResult result;
     result.error.path = path;
+    if (options.regularFileOnly && refuseUnlessRegular(path, result))
+        return result;
     QFile file;
     qint64 length = 0;
     if (!openLog(path, file, length, result))
         return result;
     if (!keepText)
         buffer.clear();
-    LineCutter cutter(sink, result, maxLineLength);
+    LineCutter cutter(sink, result, options.maxLineLength);
     try {
-        readLines(file, length, buffer, keepText, cutter, sink, result, progress);
+        readLines(file, length, buffer, options, cutter, sink, result, progress);
     } catch (const std::bad_alloc &) {
         // The rows already handed over stay; the line being read is lost.
         result.error = LoadError();
@@ -240,17 +287,48 @@ LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLi
 
 LoadResult LoadLogInto(LogTable &table, const QString &path, const LoadProgress &progress)
 {
-    // Opening a FIFO would wait for a writer, and a device may never end.
-    struct stat status {};
-    if (::stat(NativeFromPath(path).constData(), &status) == 0 && !S_ISREG(status.st_mode)
-        && !S_ISDIR(status.st_mode)) {
-        LoadResult result;
-        result.error.path = path;
-        fileError(result, LoadError::Kind::FileUnreadable, QStringLiteral("not a regular file"));
-        return result;
-    }
     TableSink sink(table);
-    return ReadLog(path, table.text(), true, sink, progress);
+    ReadOptions options;
+    options.keepText = true;
+    options.regularFileOnly = true;
+    return ReadLog(path, table.text(), options, sink, progress);
+}
+
+// LineFeed: every piece is cut as a whole; a last line without its end is a
+// line too, since the follower hands out only lines it has seen the end of (or
+// gave up waiting for).
+class LineFeed::Cutter : public LineCutter {
+public:
+    using LineCutter::LineCutter;
+};
+
+LineFeed::LineFeed(LogLineSink &sink, const LineParseState &state, qint64 linesBefore)
+{
+    result_.lineCount = linesBefore;
+    cutter_ = std::make_unique<Cutter>(sink, result_, MaxLineLength, true);
+    cutter_->state() = state;
+    result_.endState = state;
+}
+
+LineFeed::~LineFeed() = default;
+
+void LineFeed::feed(const QByteArray &buffer, qsizetype from)
+{
+    const qsizetype begin = from;
+    cutter_->cut(buffer, from, true);
+    result_.consumed += from - begin;
+    result_.endState = cutter_->state();
+}
+
+const LoadResult &LineFeed::result() const
+{
+    return result_;
+}
+
+void LineFeed::rewind(const LoadResult &earlier)
+{
+    result_ = earlier;
+    cutter_->state() = earlier.endState;
 }
 
 QString LoadError::describe() const

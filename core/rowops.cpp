@@ -7,6 +7,7 @@
 #include <charconv>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -250,4 +251,41 @@ void SortRowsByDate(LogTable &table, int column, bool ascending)
     for (DateSortEntry &entry : entries)
         entry.position = table.idAt(entry.position); // from here on: the row itself
     table.setOrder([&](qsizetype p) { return RowId(entries[size_t(p)].position); });
+}
+
+RowLess NumberSortLess(const LogTable &table, int column, bool ascending)
+{
+    return [&table, column, ascending](RowId a, RowId b) {
+        const qint32 x = readNumber(cellBytes(table, a, column));
+        const qint32 y = readNumber(cellBytes(table, b, column));
+        return ascending ? x < y : y < x;
+    };
+}
+
+RowLess DateSortLess(const LogTable &table, int column, bool ascending)
+{
+    return [&table, column, ascending](RowId a, RowId b) {
+        const LogSeconds x = ParseLogDate(table.cellBytes(a, column)).value_or(NoDate);
+        const LogSeconds y = ParseLogDate(table.cellBytes(b, column)).value_or(NoDate);
+        return ascending ? x < y : y < x;
+    };
+}
+
+RowLess TextSortLess(const LogTable &table, int column, bool descending)
+{
+    return [&table, column, descending](RowId a, RowId b) {
+        thread_local std::string x, y;
+        foldInto(cellBytes(table, a, column), x);
+        foldInto(cellBytes(table, b, column), y);
+        return descending ? y < x : x < y;
+    };
+}
+
+RowVisible ContainsTest(const LogTable &table, int column, const QString &text)
+{
+    auto matcher = std::make_shared<const TextMatcher>(text);
+    return [&table, column, matcher](RowId id) {
+        const CellBytes cell = cellBytes(table, id, column);
+        return matcher->matches(cell.bytes, cell.encoding);
+    };
 }

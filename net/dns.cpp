@@ -21,30 +21,36 @@ uint32_t AddressFromText(const QString &text)
     return ::inet_addr(text.toLocal8Bit().constData());
 }
 
+std::optional<QString> ResolveHostName(const HostAddress &address)
+{
+    sockaddr_storage host{};
+    const socklen_t length = address.ToSockaddr(host);
+    char name[NI_MAXHOST] = {};
+    // NI_NAMEREQD: without it an address that has no name "resolves" to itself.
+    if (::getnameinfo(reinterpret_cast<const sockaddr *>(&host), length, name, sizeof name, nullptr, 0,
+                      NI_NAMEREQD) != 0)
+        return std::nullopt;
+    return QString::fromLocal8Bit(name);
+}
+
 QString LookupHostName(QString address)
 {
     if (!StartSockets()) {
         ShowMessage(Msg::SocketsInitFailed, AppTitle, StylePlain);
         return address;
     }
-    const uint32_t value = AddressFromText(address);
-    if (value == INADDR_NONE) {
+    const std::optional<HostAddress> value = ParseHostAddress(address);
+    if (!value) {
         ShowMessage(Msg::NotNumericIp, AppTitle, StylePlain);
         StopSockets();
         return address;
     }
-    sockaddr_in host{};
-    host.sin_family = AF_INET;
-    host.sin_addr.s_addr = value;
-    char name[NI_MAXHOST] = {};
-    // NI_NAMEREQD: without it an address that has no name "resolves" to itself.
-    if (::getnameinfo(reinterpret_cast<const sockaddr *>(&host), sizeof host, name, sizeof name, nullptr, 0,
-                      NI_NAMEREQD) != 0) {
+    const std::optional<QString> hostName = ResolveHostName(*value);
+    if (!hostName) {
         ShowMessage(Msg::CantResolveIp, AppTitle, StylePlain);
         StopSockets();
         return address;
     }
-    const QString hostName = QString::fromLocal8Bit(name);
     StopSockets();
-    return hostName;
+    return *hostName;
 }

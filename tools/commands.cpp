@@ -1,6 +1,12 @@
 #include "commands.h"
 
+#include "follow.h"
 #include "logloader.h"
+#include "nativepath.h"
+#include "stopsignals.h"
+
+#include <QCoreApplication>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <cstring>
@@ -90,9 +96,9 @@ void ReportLine(std::FILE *err, const QString &text)
     std::fprintf(err, "fwlogtool: %s\n", text.toUtf8().constData());
 }
 
-// Flushes `out` and turns the load result into the exit status, reporting a
-// failed load or a failed write on `err`.
-int Finish(OutputBuffer &out, const LoadResult &result, std::FILE *err)
+} // namespace
+
+int FinishCommand(OutputBuffer &out, const LoadResult &result, std::FILE *err)
 {
     const bool written = out.flush();
     if (!result.ok()) {
@@ -107,8 +113,6 @@ int Finish(OutputBuffer &out, const LoadResult &result, std::FILE *err)
     return ExitOk;
 }
 
-} // namespace
-
 int RunExport(const QString &path, ExportFormat format, std::FILE *out, std::FILE *err)
 {
     OutputBuffer buffer(out);
@@ -118,7 +122,58 @@ int RunExport(const QString &path, ExportFormat format, std::FILE *out, std::FIL
     const LoadResult result = ReadLog(path, scratch, false, sink);
     if (result.ok() || result.error.kind == LoadError::Kind::BadLine)
         sink.writeHeaderOnce();
-    return Finish(buffer, result, err);
+    return FinishCommand(buffer, result, err);
+}
+
+int RunExportFollow(const QString &path, ExportFormat format, std::FILE *out, std::FILE *err)
+{
+    if (::access(NativeFromPath(path).constData(), F_OK) != 0) {
+        LoadError missing;
+        missing.kind = LoadError::Kind::FileMissing;
+        missing.path = path;
+        ReportLine(err, missing.describe());
+        return ExitLoadFailed;
+    }
+    OutputBuffer buffer(out);
+    RowWriter writer(format, buffer);
+    ExportSink sink(writer, buffer);
+    sink.writeHeaderOnce();
+    buffer.flush();
+    auto feed = std::make_unique<LineFeed>(sink);
+    LogFollower follower;
+    QObject::connect(&follower, &LogFollower::linesAppended, [&](const QByteArray &lines) {
+        LoadResult before = feed->result();
+        before.firstSkippedLine = 0;
+        feed->rewind(before);
+        feed->feed(lines, 0);
+        const LoadResult &after = feed->result();
+        if (after.skippedLines > before.skippedLines) {
+            ReportLine(err, QStringLiteral("%1 line(s) of %2 did not fit the log format (first at line %3): skipped")
+                                .arg(after.skippedLines - before.skippedLines)
+                                .arg(path)
+                                .arg(after.firstSkippedLine));
+        }
+        if (!buffer.flush())
+            QCoreApplication::exit(ExitLoadFailed);
+    });
+    QObject::connect(&follower, &LogFollower::rotated, [&] {
+        ReportLine(err, QStringLiteral("%1 was rotated: reading the new file").arg(path));
+        feed = std::make_unique<LineFeed>(sink);
+    });
+    QObject::connect(&follower, &LogFollower::truncated, [&] {
+        ReportLine(err, QStringLiteral("%1 was truncated: reading it again from the start").arg(path));
+        feed = std::make_unique<LineFeed>(sink);
+    });
+    QuitOnStopSignals();
+    follower.start(path, 0);
+    const int status = QCoreApplication::exec();
+    follower.stop();
+    if (!buffer.flush() || status != 0) {
+        ReportLine(err, QStringLiteral("cannot write the output: %1")
+                            .arg(QString::fromLocal8Bit(std::strerror(buffer.writeError()))));
+        return ExitLoadFailed;
+    }
+    return ExitOk;
 }
 
 int RunStats(const QString &path, std::FILE *out, std::FILE *err)
@@ -136,5 +191,5 @@ int RunStats(const QString &path, std::FILE *out, std::FILE *err)
         for (const auto &[name, count] : lines)
             buffer.append(std::string(name) + ' ' + std::to_string(count) + '\n');
     }
-    return Finish(buffer, result, err);
+    return FinishCommand(buffer, result, err);
 }

@@ -19,6 +19,9 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     parser.setApplicationDescription(QString::fromLatin1(Description));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption follow(QStringLiteral("follow"),
+                                    QStringLiteral("Show lines as they are appended to the log."));
+    parser.addOption(follow);
     parser.addPositionalArgument(QStringLiteral("LOGFILE"),
                                  QStringLiteral("The log to open instead of the one config.ini names."),
                                  QStringLiteral("[LOGFILE]"));
@@ -42,7 +45,7 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1)
         return usageError(QStringLiteral("only one log file can be opened at a time"));
-    result.start = StartOptions{files.value(0)};
+    result.start = StartOptions{files.value(0), parser.isSet(follow)};
     return result;
 }
 

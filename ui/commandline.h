@@ -10,6 +10,8 @@
 struct StartOptions {
     // The log to open instead of the one config.ini names; empty for none.
     QString LogFile;
+    // Start in follow mode (--follow), whatever the kept setting says.
+    bool Follow = false;
 };
 
 // The outcome of reading the command line: either options to start with, or
@@ -21,7 +23,7 @@ struct CommandLine {
     int exitStatus = 0;    // 0 for --help and --version, 2 for a usage error
 };
 
-// Reads the arguments (the program name first), as `fwlogview [LOGFILE]`.
+// Reads the arguments (the program name first), as `fwlogview [--follow] [LOGFILE]`.
 // Options added later go here, next to --help and --version.
 CommandLine ParseCommandLine(const QStringList &arguments);
 

@@ -4,6 +4,7 @@
 
 #include "commandline.h"
 #include "filterform.h"
+#include "follow.h"
 #include "formstats.h"
 #include "logloader.h"
 #include "logtablemodel.h"
@@ -17,12 +18,14 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
+#include <QLayout>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QScreen>
@@ -52,6 +55,7 @@ bool Form1::Form_Load(const StartOptions &options)
 {
     // The window is on screen while the configuration and the log are read;
     // only its own painting gets through meanwhile, no user input.
+    layout()->activate(); // the window takes its real size before it is centred
     if (!RestoreWindowState()) {
         if (const QScreen *screen = QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());
@@ -68,7 +72,18 @@ bool Form1::Form_Load(const StartOptions &options)
         return false;
     }
     Config = *config;
-    if (!LoadLog(Config.LogPath)) {
+    if (!logPathOverride_.isEmpty())
+        Config.LogPath = logPathOverride_;
+    // The window answers while the log loads; the start is done when it has loaded.
+    std::optional<LoadOutcome> outcome;
+    QEventLoop loading;
+    LoadLog(Config.LogPath, [&](LoadOutcome result) {
+        outcome = result;
+        loading.quit();
+    });
+    if (!outcome)
+        loading.exec();
+    if (outcome != LoadOutcome::Loaded) {
         close();
         return false;
     }
@@ -97,6 +112,8 @@ void Form1::closeEvent(QCloseEvent *event)
 // The other windows go with the main window, so that the program ends.
 void Form1::Form_Unload()
 {
+    CancelLoad();
+    StopFollowing();
     if (tools_)
         tools_->close();
     if (filterForm_)
@@ -105,7 +122,23 @@ void Form1::Form_Unload()
         formStats_->close();
 }
 
-bool Form1::LoadLog(const QString &path, LoadMode mode)
+void Form1::LoadLog(const QString &path, LoadDone done)
+{
+    ShowLogView();
+    FillHelpList();
+    if (!SetBackgroundPicture(Config.PicturePath)) {
+        ShowMessage(QString::fromLatin1(Msg::LogError), QString::fromLatin1(Msg::LogErrorTitle), StyleStop,
+                    QString::fromLatin1(Msg::PictureUnreadable).arg(Config.PicturePath));
+        if (done)
+            done(LoadOutcome::Failed);
+        return;
+    }
+    StartLoad(path, std::move(done));
+}
+
+// Opening another log: it is read beside the shown one, which stays until the
+// new one has loaded; a log that fails to load leaves the window as it was.
+bool Form1::LoadLogKeepingShown(const QString &path)
 {
     ShowLogView();
     FillHelpList();
@@ -114,33 +147,27 @@ bool Form1::LoadLog(const QString &path, LoadMode mode)
                     QString::fromLatin1(Msg::PictureUnreadable).arg(Config.PicturePath));
         return false;
     }
+    CancelLoad();
     progressStep_ = -1;
     ProgBar->setValue(ProgBar->minimum());
     ProgBar->show();
-    const LoadProgress progress = [this](qint64 position, qint64 length) { ShowProgress(position, length); };
-    LoadResult result;
-    if (mode == LoadMode::KeepShownOnFailure) {
-        // The new log is read beside the shown one, which stays until it has loaded.
-        LogTable incoming;
-        result = LoadLogInto(incoming, path, progress);
-        if (result.ok()) {
-            model_->reset([&] { table_.swap(incoming); });
-            ListSort.SwitchTextSortOff();
-        } else {
-            ProgBar->hide();
-        }
-    } else {
-        model_->reset([&] { result = LoadLogInto(table_, path, progress); });
-    }
-    SelectFirstRowIfNone();
+    LogTable incoming;
+    const LoadResult result =
+        LoadLogInto(incoming, path, [this](qint64 position, qint64 length) { ShowProgress(position, length); });
     if (!result.ok()) {
+        ProgBar->hide();
         ShowMessage(QString::fromLatin1(Msg::LogError), QString::fromLatin1(Msg::LogErrorTitle), StyleStop,
                     result.error.describe());
         return false;
     }
-    ProgBar->hide();
-    StoreCounters(result.counters);
+    StopFollowing();
+    followReady_ = false;
+    model_->reset([&] { table_.swap(incoming); });
+    ListSort.SwitchTextSortOff();
+    activeSort_.reset();
+    rowVisible_ = {};
     ListView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); // file order
+    LoadFinished(result); // the counters, and follow mode goes on from the new log's end
     return true;
 }
 
@@ -221,8 +248,13 @@ void Form1::ShowView(View view)
         Frame3->show();
         Frame2->hide();
         break;
+    case View::Summary:
+        Frame2->hide();
+        Frame3->hide();
+        break;
     }
-    FrameButtons->setVisible(view != View::Zoom);
+    ShowOrHideSummary(view == View::Summary);
+    FrameButtons->setVisible(view != View::Zoom && view != View::Summary);
     view_ = view;
     ApplyViewSize(view);
     LayOutClient(centralWidget()->size());
@@ -243,13 +275,21 @@ void Form1::SSTab1_Click(int PreviousTab)
     case 2:
         ShowHelpView();
         break;
+    case 3:
+        ShowSummaryView();
+        break;
     }
 }
 
 void Form1::ClearRows()
 {
+    CancelLoad();
+    StopFollowing();
+    followReady_ = false;
     model_->reset([this] { table_.clear(); });
     ListSort.SwitchTextSortOff();
+    activeSort_.reset();
+    rowVisible_ = {};
 }
 
 // "Refresh Log File": the rows again in file order; the current row, the count
@@ -257,7 +297,7 @@ void Form1::ClearRows()
 void Form1::File_Click()
 {
     ClearRows();
-    LoadLog(Config.LogPath);
+    LoadLog(Config.LogPath, {});
 }
 
 // The refresh button: the rows again, and a fresh start for the current row,
@@ -266,11 +306,14 @@ void Form1::PicRefresh_Click()
 {
     PicRefresh->setCursor(Qt::WaitCursor);
     ClearRows();
-    LoadLog(Config.LogPath);
-    CurrentRow = model_->refAt(0);
-    ShowRecordCount();
-    PicRefresh->setCursor(Qt::BusyCursor);
-    RestoreColumnLayout();
+    LoadLog(Config.LogPath, [this](LoadOutcome outcome) {
+        if (outcome == LoadOutcome::Cancelled)
+            return; // the next load does this
+        CurrentRow = model_->refAt(0);
+        ShowRecordCount();
+        PicRefresh->setCursor(Qt::BusyCursor);
+        RestoreColumnLayout();
+    });
 }
 
 void Form1::RefScrSubMenu_Click()
@@ -286,8 +329,13 @@ void Form1::ExitSubMenu_Click()
 void Form1::ShowRecordCount()
 {
     LabNbItems->setText(QString::number(table_.rowCount()) + QStringLiteral(" records"));
-    LabNbItems->adjustSize();
-    LayOutClient(centralWidget()->size()); // a longer count may need more room
+    LabNbItems->adjustSize(); // FitRecordCount follows the new size
+}
+
+// A longer count may need more room: LayOutClient gives it its place.
+void Form1::FitRecordCount()
+{
+    LayOutClient(centralWidget()->size());
 }
 
 void Form1::SaveColumnLayout()

@@ -4,18 +4,27 @@
 #include "commandline.h"
 #include "config.h"
 #include "counters.h"
+#include "hostnames.h"
+#include "logloader.h"
 #include "logtable.h"
 #include "settings.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
+class BackgroundLoad;
 class FilterForm;
+class FollowFeed;
+class LogFollower;
 class FormStats;
+class HostNameFill;
 class LogTableModel;
 class QAction;
 class QComboBox;
@@ -31,6 +40,8 @@ class QRadioButton;
 class QTabBar;
 class QToolButton;
 class QTableView;
+class ResolveAll;
+class SummaryView;
 class Tools;
 class ZoomField;
 
@@ -50,8 +61,8 @@ struct SavedColumns {
     std::array<int, ColumnCount> Positions{};
 };
 
-// The three views of the main window's frame.
-enum class View { Log, Zoom, Help };
+// The views of the main window's frame, in the order of their tabs.
+enum class View { Log, Zoom, Help, Summary };
 
 // The main window: the log list and everything that works on it, the zoom
 // panel and the help view.
@@ -92,6 +103,21 @@ public:
     const QString &logPath() const { return Config.LogPath; }
     // The client area's size as designed for a view.
     QSize DesignedClientSize(View view) const;
+    SummaryView *summaryView() const { return Summary_; }
+
+    // Live logs: the background load and follow mode (form1_loading.cpp,
+    // form1_follow.cpp).
+    bool isLoading() const;
+    bool isFollowing() const { return followOn_; }
+    // Turns follow mode on or off, as the "Follow" entry does (without the signal).
+    void setFollow(bool on);
+    // The log to load instead of the one that config.ini names (command line).
+    void setLogPathOverride(const QString &path) { logPathOverride_ = path; }
+    LogFollower *follower() const { return follower_; }
+
+signals:
+    // The user switched follow mode on or off.
+    void followToggled(bool on);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -103,6 +129,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    enum class LoadOutcome { Loaded, Failed, Cancelled };
+    using LoadDone = std::function<void(LoadOutcome)>;
+
     // Building the window (form1_build.cpp).
     void CreateMenus();
     void CreateFrame1();
@@ -120,8 +149,8 @@ private:
 
     // Lifecycle, loads and views (form1.cpp).
     void Form_Unload();
-    enum class LoadMode { ReplaceShown, KeepShownOnFailure };
-    bool LoadLog(const QString &path, LoadMode mode = LoadMode::ReplaceShown);
+    void LoadLog(const QString &path, LoadDone done);
+    bool LoadLogKeepingShown(const QString &path);
     bool SetBackgroundPicture(const QString &path);
     void ShowProgress(qint64 position, qint64 length);
     void StoreCounters(const RequestCounters &counters);
@@ -137,7 +166,30 @@ private:
     void SaveColumnLayout();
     void RestoreColumnLayout();
     void ShowRecordCount();
+    void FitRecordCount();
     void ClearRows();
+
+    // Background loading (form1_loading.cpp).
+    void CreateLiveControls();
+    void StartLoad(const QString &path, LoadDone done);
+    void LoadFinished(const LoadResult &result);
+    void CancelLoad();
+    void EnableWholeLogCommands(bool enable);
+
+    // Follow mode (form1_follow.cpp).
+    void FollowAction_Toggled(bool on);
+    void StartFollowing();
+    void StopFollowing();
+    void FollowedLines(const QByteArray &lines);
+    void FollowedUnterminatedLine(const QByteArray &line);
+    void FollowedLineWithdrawn();
+    void FollowedLogRotated();
+    void FollowedLogTruncated();
+    void AppendFollowedRows(std::vector<StoredRow> rows, const RequestCounters &counters);
+    bool LastRowVisible() const;
+    void ShowLiveNotice(const QString &text);
+    void ShowSkippedLinesNotice();
+    RowLess ActiveSortLess() const;
 
     // The list: selection, sorting, filter and the other windows (form1_list.cpp).
     RowRef SelectedRow() const;
@@ -174,6 +226,19 @@ private:
     void TxtPortTo_DblClick();
     void StartPortList(const QLineEdit *portBox);
 
+    // Names of all addresses (form1_resolve.cpp).
+    void ResAddressSubMenu_Click();
+    void ShowHostNameColumns();
+    // The Summary view and what it asks of the list (form1_summary.cpp).
+    void CreateSummaryView();
+    void ShowSummaryView();
+    void ShowOrHideSummary(bool show);
+    void SummarySubMenu_Click();
+    void FilterOnValue(int column, const QString &value);
+    void FilterOnPort(const QString &protocol, const QString &port);
+    void ShowRowsWithValues(const std::vector<std::pair<int, std::string>> &values);
+    void ShowRowsDatedWithin(qint64 from, qint64 to);
+
     // Navigation and search (form1_search.cpp).
     void ButListBegin_Click();
     void ButListBack_Click();
@@ -205,6 +270,10 @@ private:
     void CopyCell(const QModelIndex &cell);
     void ShowListMenu(const QPoint &position);
     void FillListMenu(QMenu *menu, const QModelIndex &cell);
+    // Designed left edges of the filter button and the record count.
+    static constexpr int FilterButtonLeftTwips = 8880;
+    static constexpr int RecordCountLeftTwips = 9240;
+    static constexpr int FollowButtonLeftTwips = 8600;
 
     // Shared state.
     LogTable table_;
@@ -225,9 +294,31 @@ private:
     std::unique_ptr<ViewerSettings> settings_;
     bool started_ = false; // the start-up load succeeded
 
+    // Live logs.
+    BackgroundLoad *loader_ = nullptr;
+    LoadDone loadDone_;
+    LogFollower *follower_ = nullptr;
+    std::unique_ptr<FollowFeed> feed_;
+    bool followOn_ = false;
+    bool followReady_ = false;      // a load has ended well: there is a place to go on from
+    QString logPathOverride_;
+    qint64 followOffset_ = 0;       // bytes of the log taken so far
+    QByteArray followHead_;         // its first bytes, to notice a rewrite
+    LineParseState followState_;    // the parser state after the last line taken
+    qint64 followLines_ = 0;        // lines taken from the present file
+    std::optional<SortRequest> activeSort_; // the last sort, for rows that arrive later
+    RowVisible rowVisible_;         // the filters applied since the load, for rows that arrive later
+    QAction *FollowAction = nullptr;
+    QToolButton *FollowButton = nullptr;
+
     QPointer<FilterForm> filterForm_;
     QPointer<FormStats> formStats_;
     QPointer<Tools> tools_;
+    QPointer<HostNameFill> hostNameFill_; // the zoom panel's lookups under way
+    HostNames hostNames_;                  // what "Resolve all host address" found
+    QPointer<ResolveAll> resolveAll_;
+    SummaryView *Summary_ = nullptr;
+    QAction *SummarySubMenu = nullptr;
 
     // Menus.
     QAction *File = nullptr;

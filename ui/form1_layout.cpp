@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTableView>
 #include <QToolButton>
@@ -77,11 +78,15 @@ void Form1::LayOutClient(QSize client)
     PlaceWithRoom(SSTab1, {240, 480, widths.tabs, 375}, room, GrowsWide);
     // A count wider than its designed place ("1000000 records") moves left
     // into the extra room, with the filter button, rather than being cut off
-    // by the frame; at the designed size both keep their designed places.
-    const int countSpace = TwipsLayout::TwipsRect(9240, 0, 10335 - 120 - 9240, 0, logicalDpiY()).width();
-    const int shift = room.width() - std::clamp(LabNbItems->width() - countSpace, 0, room.width());
-    PlaceWithRoom(PicFilter, {8880, 0, 240, 240}, {shift, 0}, FollowsRight);
-    LabNbItems->move(TwipsLayout::TwipsRect(9240, 0, 0, 0, logicalDpiY()).topLeft() + QPoint(shift, 0));
+    // by the frame, also at the designed size. The follow button stays just
+    // before the filter button.
+    const int designedLeft = TwipsLayout::TwipsRect(RecordCountLeftTwips, 0, 0, 0, logicalDpiY()).left();
+    const int countLeft = std::min(designedLeft + room.width(), Frame1->contentsRect().right() - LabNbItems->width());
+    const int shift = countLeft - designedLeft;
+    PlaceWithRoom(PicFilter, {FilterButtonLeftTwips, 0, 240, 240}, {shift, 0}, FollowsRight);
+    if (FollowButton)
+        PlaceWithRoom(FollowButton, {FollowButtonLeftTwips, 0, 240, 240}, {shift, 0}, FollowsRight);
+    LabNbItems->move(countLeft, LabNbItems->y());
 
     // The log view: the list takes the extra room; the search bar, the
     // progress bar and the arrow buttons stay at the bottom.
@@ -129,7 +134,9 @@ QSize Form1::WindowSizeForClient(QSize client) const
         if (menuHeight < 0)
             menuHeight = menu->sizeHint().height();
     }
-    return {client.width(), client.height() + menuHeight};
+    // The status bar of follow mode sits below the client area.
+    const int statusHeight = statusBar()->isVisibleTo(this) ? statusBar()->sizeHint().height() : 0;
+    return {client.width(), client.height() + menuHeight + statusHeight};
 }
 
 // A size that the window did not ask for itself comes from the user (or the

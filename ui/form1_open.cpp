@@ -142,7 +142,7 @@ void Form1::FillRecentMenu()
 
 bool Form1::OpenLog(const QString &path)
 {
-    if (!LoadLog(path, LoadMode::KeepShownOnFailure))
+    if (!LoadLogKeepingShown(path))
         return false;
     Config.LogPath = path;
     CurrentRow = SelectedRow();

@@ -36,6 +36,9 @@ void Form1::RestoreListState()
         // The saved state also holds a sort indicator; the rows are in file order.
         header->setSortIndicator(-1, Qt::AscendingOrder);
     }
+    // The host-name columns show only once addresses are resolved, whatever was kept.
+    for (int column : {ColFromName, ColToName})
+        ListView1->setColumnHidden(column, true);
     if (const std::optional<int> column = settings_->searchColumn()) {
         CombSearch->setCurrentIndex(*column);
         SearchState.SearchColumn = *column;

@@ -58,7 +58,7 @@ void LogTableModel::setRowColours(const RowColours &colours)
 
 QModelIndex LogTableModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= ColumnCount)
+    if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= ListColumnCount)
         return {};
     return createIndex(row, column);
 }
@@ -75,7 +75,7 @@ int LogTableModel::rowCount(const QModelIndex &parent) const
 
 int LogTableModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : ColumnCount;
+    return parent.isValid() ? 0 : ListColumnCount;
 }
 
 QVariant LogTableModel::data(const QModelIndex &index, int role) const
@@ -85,6 +85,10 @@ QVariant LogTableModel::data(const QModelIndex &index, int role) const
     const RowId id = table_.idAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
+        if (IsHostNameColumn(index.column())) {
+            const LogRecord &record = recordOf(id);
+            return names_ ? names_->NameOf(index.column() == ColFromName ? record.From : record.To) : QString();
+        }
         return recordOf(id).cell(index.column());
     case Qt::ForegroundRole:
         if (index.column() == ColType)
@@ -97,10 +101,10 @@ QVariant LogTableModel::data(const QModelIndex &index, int role) const
 
 QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+    if (orientation != Qt::Horizontal || section < 0 || section >= ListColumnCount)
         return {};
     if (role == Qt::DisplayRole)
-        return ColumnHeader(section);
+        return IsHostNameColumn(section) ? HostNameColumnHeader(section) : ColumnHeader(section);
     // The two port columns share the header "Port".
     if (role == Qt::ToolTipRole && section == ColPortFrom)
         return QStringLiteral("Source port");
@@ -144,6 +148,24 @@ void LogTableModel::rearrange(const std::function<void()> &change)
     }
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void LogTableModel::hostNamesChanged()
+{
+    if (rowCount() > 0)
+        emit dataChanged(index(0, ColFromName), index(rowCount() - 1, ColToName), {Qt::DisplayRole});
+}
+
+void LogTableModel::appendRows(qsizetype count, const std::function<void()> &append)
+{
+    if (count <= 0) {
+        append();
+        return;
+    }
+    const int first = rowCount();
+    beginInsertRows({}, first, int(first + count - 1));
+    append();
+    endInsertRows();
 }
 
 RowRef LogTableModel::refAt(int row) const

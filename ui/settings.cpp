@@ -118,3 +118,15 @@ void ViewerSettings::sync()
 {
     settings_->sync();
 }
+
+bool ViewerSettings::follow() const
+{
+    // Only "true" (or 1) reads as on: anything else is the default.
+    const QString value = settings_->value(QStringLiteral("follow")).toString().trimmed().toLower();
+    return value == QLatin1String("true") || value == QLatin1String("1");
+}
+
+void ViewerSettings::setFollow(bool on)
+{
+    settings_->setValue(QStringLiteral("follow"), on);
+}

@@ -48,6 +48,10 @@ public:
     void addRecentFile(const QString &path);
     void removeRecentFile(const QString &path);
 
+    // Follow mode, as the user last switched it; off by default.
+    bool follow() const;
+    void setFollow(bool on);
+
     // Writes what was set; the destructor does so as well.
     void sync();
 
