@@ -120,3 +120,16 @@ void RowWriter::writeJsonString(std::string_view text)
     out_.append(text.substr(plainStart));
     out_.append('"');
 }
+
+void AppendLatin1AsUtf8(std::string &utf8, std::string_view latin1)
+{
+    for (char c : latin1) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            utf8.push_back(c);
+        } else {
+            utf8.push_back(char(0xC0 | (byte >> 6)));
+            utf8.push_back(char(0x80 | (byte & 0x3F)));
+        }
+    }
+}

@@ -5,7 +5,11 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
+
+// Appends the UTF-8 form of Latin-1 bytes.
+void AppendLatin1AsUtf8(std::string &utf8, std::string_view latin1);
 
 enum class ExportFormat { Csv, Tsv, Json };
 

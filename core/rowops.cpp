@@ -23,17 +23,12 @@ CellBytes cellBytes(const LogTable &table, RowId id, int column)
     return {table.cellBytes(id, column), table.encoding(id)};
 }
 
-// Per-row keys indexed by RowId, computed in one pass over the present rows.
+// Per-row keys indexed by RowId, computed in one pass over every row.
 template <class Key, class KeyOf> std::vector<Key> keysById(const LogTable &table, KeyOf keyOf)
 {
-    RowId highest = 0;
-    for (qsizetype p = 0; p < table.rowCount(); ++p)
-        highest = std::max(highest, table.idAt(p));
-    std::vector<Key> keys(table.rowCount() ? size_t(highest) + 1 : 0);
-    for (qsizetype p = 0; p < table.rowCount(); ++p) {
-        const RowId id = table.idAt(p);
-        keys[id] = keyOf(id);
-    }
+    std::vector<Key> keys(size_t(table.totalRowCount()));
+    for (size_t id = 0; id < keys.size(); ++id)
+        keys[id] = keyOf(RowId(id));
     return keys;
 }
 
@@ -129,7 +124,7 @@ void numberGroups(const LogTable &table, int column, std::vector<TextSortEntry> 
         // Until the run's texts are numbered, each key holds its text's place in the map.
         textsOfRun.clear();
         for (size_t i = begin; i < end; ++i) {
-            foldInto(cellBytes(table, table.idAt(entries[i].position), column), folded);
+            foldInto(cellBytes(table, table.orderedIdAt(entries[i].position), column), folded);
             entries[i].key = quintptr(&*textsOfRun.try_emplace(folded, 0).first);
         }
         for (auto &[text, number] : textsOfRun)
@@ -188,15 +183,6 @@ std::optional<qsizetype> FindRowBackward(const LogTable &table, int column, cons
     return std::nullopt;
 }
 
-void KeepRowsContaining(LogTable &table, int column, const QString &text)
-{
-    const TextMatcher matcher(text);
-    table.keepRows([&](RowId id) {
-        const CellBytes cell = cellBytes(table, id, column);
-        return matcher.matches(cell.bytes, cell.encoding);
-    });
-}
-
 qint32 ReadCellNumber(QStringView cell)
 {
     // toInt() would stop at a NUL and read "80\0" as 80; the ASCII scan
@@ -217,10 +203,10 @@ void SortRowsByNumber(LogTable &table, int column, bool ascending)
 
 void SortRowsByText(LogTable &table, int column, bool descending)
 {
-    std::vector<TextSortEntry> entries(size_t(table.rowCount()));
+    std::vector<TextSortEntry> entries(size_t(table.totalRowCount()));
     std::string folded;
     for (size_t p = 0; p < entries.size(); ++p) {
-        foldInto(cellBytes(table, table.idAt(qsizetype(p)), column), folded);
+        foldInto(cellBytes(table, table.orderedIdAt(qsizetype(p)), column), folded);
         entries[p] = {prefixKey(folded), quint32(p)};
     }
     sortEntries(entries.begin(), entries.end());
@@ -228,7 +214,7 @@ void SortRowsByText(LogTable &table, int column, bool descending)
     if (descending)
         reverseGroups(entries);
     for (TextSortEntry &entry : entries)
-        entry.position = table.idAt(entry.position); // from here on: the row itself
+        entry.position = table.orderedIdAt(entry.position); // from here on: the row itself
     table.setOrder([&](qsizetype p) { return RowId(entries[size_t(p)].position); });
 }
 

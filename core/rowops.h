@@ -16,12 +16,13 @@ std::optional<qsizetype> FindRow(const LogTable &table, int column, const QStrin
 std::optional<qsizetype> FindRowBackward(const LogTable &table, int column, const QString &text, qsizetype from);
 
 // Keeps the rows whose cell contains `text`, in their order; removes the rest.
-void KeepRowsContaining(LogTable &table, int column, const QString &text);
-
 // The number of a port cell: at most its first 31 characters, blanks around it
 // ignored, empty as 0. A text that is not a whole number within the 32-bit
 // signed range also counts as 0, so the comparison never fails.
 qint32 ReadCellNumber(QStringView cell);
+
+// The sorts order every row, shown or hidden, so that rows the filters show
+// again come back in their sorted place.
 
 // Stable sort by the cells' numbers, smallest first when ascending.
 void SortRowsByNumber(LogTable &table, int column, bool ascending);
@@ -43,5 +44,5 @@ RowLess NumberSortLess(const LogTable &table, int column, bool ascending);
 RowLess DateSortLess(const LogTable &table, int column, bool ascending);
 RowLess TextSortLess(const LogTable &table, int column, bool descending);
 
-// The test of KeepRowsContaining, one row at a time.
+// The viewer's contains-test on one column, one row at a time.
 RowVisible ContainsTest(const LogTable &table, int column, const QString &text);

@@ -11,6 +11,7 @@
 #include "messages.h"
 #include "nativepath.h"
 #include "settings.h"
+#include "summaryview.h"
 #include "tools.h"
 #include "twips.h"
 #include "twipsgeometry.h"
@@ -41,6 +42,8 @@
 Form1::~Form1()
 {
     centralWidget()->removeEventFilter(this);
+    if (Summary_)
+        Summary_->stopCounting(); // its background count reads the rows
     ListView1->viewport()->removeEventFilter(this);
     delete ListView1;
     delete model_;
@@ -286,6 +289,7 @@ void Form1::ClearRows()
     CancelLoad();
     StopFollowing();
     followReady_ = false;
+    DropFilters(); // a reload brings every row back
     model_->reset([this] { table_.clear(); });
     ListSort.SwitchTextSortOff();
     activeSort_.reset();
@@ -326,9 +330,13 @@ void Form1::ExitSubMenu_Click()
     close();
 }
 
+// "N records", or "N of M records" while filters hide rows.
 void Form1::ShowRecordCount()
 {
-    LabNbItems->setText(QString::number(table_.rowCount()) + QStringLiteral(" records"));
+    QString count = QString::number(table_.rowCount());
+    if (!filters_.isEmpty())
+        count += QStringLiteral(" of ") + QString::number(table_.totalRowCount());
+    LabNbItems->setText(count + QStringLiteral(" records"));
     LabNbItems->adjustSize(); // FitRecordCount follows the new size
 }
 

@@ -4,6 +4,8 @@
 #include "commandline.h"
 #include "config.h"
 #include "counters.h"
+#include "exportformat.h"
+#include "filters.h"
 #include "hostnames.h"
 #include "logloader.h"
 #include "logtable.h"
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+class FilterBar;
 class BackgroundLoad;
 class FilterForm;
 class FollowFeed;
@@ -32,6 +35,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QListWidget;
 class QMenu;
 class QProgressBar;
@@ -86,8 +90,23 @@ public:
 
     // Fills the zoom panel from the current row; empty fields when there is none.
     void ShowInfos();
-    // Keeps the rows whose cell `Column` (0 or below: cell 0) contains the text.
+    // Adds the filter "cell `Column` (0 or below: cell 0) contains the text".
     void Filter(int Column, const QString &FilterTxt);
+
+    // The filter stack (form1_filters.cpp). Filters hide rows, they never drop
+    // them: taking one out, or all, shows the rows again without a reload.
+    // Adds a filter; when it is not valid, nothing changes and `error` says why.
+    bool AddFilter(const FilterSpec &spec, QString *error = nullptr);
+    void RemoveFilter(qsizetype index);
+    void ClearFilters();
+    const FilterStack &filters() const { return filters_; }
+    // Whether a row passes the active filters: for rows that arrive later.
+    bool RowPassesFilters(RowId id) const { return filters_.passes(table_, id); }
+
+    // Writes the shown rows, in their order, to `path` as fwlogtool export
+    // does, with progress; false when it failed (after a message) or was
+    // cancelled (form1_export.cpp).
+    bool ExportShownRows(const QString &path, ExportFormat format);
 
     // State, read by tests and benchmarks.
     const LogTable &table() const { return table_; }
@@ -226,6 +245,16 @@ private:
     void TxtPortTo_DblClick();
     void StartPortList(const QLineEdit *portBox);
 
+    // The filter bar, the list's context menu and the export (form1_filters.cpp, form1_export.cpp).
+    void CreateFilterControls();
+    void PlaceFilterBar();
+    void ShowFilterChange(bool rowsMayReturn);
+    void DropFilters();
+    RowVisible NewRowsVisible() const;
+    void ListView1_ContextMenu(const QPoint &position);
+    void AddFilterActions(QMenu *menu, const QModelIndex &index);
+    void ClearFiltersSubMenu_Click();
+    void ExportSubMenu_Click();
     // Names of all addresses (form1_resolve.cpp).
     void ResAddressSubMenu_Click();
     void ShowHostNameColumns();
@@ -294,6 +323,8 @@ private:
     std::unique_ptr<ViewerSettings> settings_;
     bool started_ = false; // the start-up load succeeded
 
+    FilterStack filters_;
+    FilterBar *filterBar_ = nullptr;
     // Live logs.
     BackgroundLoad *loader_ = nullptr;
     LoadDone loadDone_;
@@ -327,6 +358,8 @@ private:
     QAction *ResAddressSubMenu = nullptr;
     QAction *FilerSubMenu = nullptr;
     QAction *StatsSubMenu = nullptr;
+    QAction *ClearFiltersSubMenu = nullptr;
+    QAction *ExportSubMenu = nullptr;
     QAction *Help = nullptr;
     QAction *OpenSubMenu = nullptr;
     QMenu *RecentMenu = nullptr;

@@ -127,6 +127,7 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     CreateFrameButtons();
     CreateHelpView();
     CreateZoomPanel();
+    CreateFilterControls();
     CreateSummaryView();
     ConnectControls();
     // The controls are placed by LayOutClient whenever the client area changes size.

@@ -77,7 +77,10 @@ void Form1::FollowedLineWithdrawn()
     Counters.NbICMP -= withdrawn.counters.NbICMP;
     if (withdrawn.row) {
         const RowId gone = *withdrawn.row;
-        model_->rearrange([&] { table_.keepRows([gone](RowId id) { return id != gone; }); });
+        model_->rearrange([&] {
+            if (!table_.withdrawLastRow(gone))
+                table_.hideFailing([gone](RowId id) { return id != gone; });
+        });
         ShowRecordCount();
     }
 }
@@ -111,8 +114,9 @@ void Form1::AppendFollowedRows(std::vector<StoredRow> rows, const RequestCounter
     const RowId firstNew = table_.nextRowId();
     model_->appendRows(qsizetype(rows.size()), [&] { table_.appendRows(rows); });
     const RowLess less = ActiveSortLess();
-    if (less || rowVisible_)
-        model_->rearrange([&] { table_.placeNewRows(firstNew, less, rowVisible_); });
+    const RowVisible visible = NewRowsVisible();
+    if (less || visible)
+        model_->rearrange([&] { table_.placeNewRows(firstNew, less, visible); });
     SelectFirstRowIfNone();
     if (tail) {
         ListView1->scrollToBottom();

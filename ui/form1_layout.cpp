@@ -91,6 +91,7 @@ void Form1::LayOutClient(QSize client)
     // The log view: the list takes the extra room; the search bar, the
     // progress bar and the arrow buttons stay at the bottom.
     PlaceWithRoom(ListView1, {240, 840, 10095, 3495}, room, GrowsWide | GrowsTall);
+    PlaceFilterBar();
     PlaceWithRoom(LabelSearch, {120, 4440, 615, 255}, room, FollowsBottom);
     PlaceWithRoom(TxtSearch, {720, 4400, 1455, 320}, room, FollowsBottom);
     PlaceWithRoom(LabInSearch, {2160, 4440, 375, 255}, room, FollowsBottom);

@@ -7,7 +7,6 @@
 #include "helptext.h"
 #include "logtablemodel.h"
 #include "rowops.h"
-#include "textmatch.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -118,35 +117,16 @@ void Form1::ListView1_ColumnClick(int column)
         ListView1->scrollTo(selected.first());
 }
 
-void Form1::Filter(int Column, const QString &FilterTxt)
-{
-    if (Column >= ListColumnCount)
-        return; // no such column: nothing to test
-    const QString text = TrimSpaces(FilterTxt);
-    model_->rearrange([&] {
-        if (IsHostNameColumn(Column))
-            KeepRowsWithHostName(table_, hostNames_, Column, text);
-        else
-            KeepRowsContaining(table_, Column, text);
-    });
-    // Rows of a followed log pass every filter applied since the load.
-    std::function<bool(RowId)> test;
-    if (IsHostNameColumn(Column))
-        test = [this, Column, text](RowId id) { return ContainsText(HostNameCell(table_, hostNames_, id, Column), text); };
-    else
-        test = ContainsTest(table_, Column, text);
-    rowVisible_ = [before = rowVisible_, test](RowId id) { return (!before || before(id)) && test(id); };
-    ListView1->viewport()->update();
-    ShowLogView();
-    ShowRecordCount();
-}
-
 // The filter dialog is not modal; while it is open, asking again brings it to the front.
 void Form1::OpenFilterForm()
 {
     if (!filterForm_) {
-        filterForm_ = new FilterForm(
-            ListView1->horizontalHeader(), [this](int column, const QString &text) { Filter(column, text); }, this);
+        filterForm_ = new FilterForm(ListView1->horizontalHeader(), [this](const FilterSpec &spec) {
+            if (spec.operation == FilterOperation::Contains)
+                Filter(spec.column, spec.value);
+            else
+                AddFilter(spec);
+        }, this);
     }
     filterForm_->show();
     filterForm_->raise();

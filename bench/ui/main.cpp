@@ -1,7 +1,8 @@
 // Drives the main window on a large log, offscreen, as a user would: start,
 // a text sort, a port sort and a date sort by header clicks, a filter through
-// the filter dialog, a "Go" search that reads every row, a reload by the
-// refresh button and a copy of 100,000 rows. Each figure runs from the user's action
+// the filter dialog, a "Go" search that reads every row, more filters added,
+// taken out and cleared, exports of the rows shown, a reload by the refresh
+// button and a copy of 100,000 rows. Each figure runs from the user's action
 // to the list painted again.
 // The start gives two figures: the first screen of rows (the log still loading
 // in the background) and the whole log loaded and shown.
@@ -171,6 +172,49 @@ void Report(const char *name, Figure figure, const char *detail = "")
                 PeakRssBytes() / 1e6, detail);
     std::fflush(stdout);
 }
+// The filter stack on top of the dialog's filter, then the exports.
+void FilterSteps(Form1 &form, Bench &bench, const QString &workDir)
+{
+    char detail[160];
+    const auto rows = [&](const char *name, Figure figure) {
+        std::snprintf(detail, sizeof detail, "%lld of %lld rows shown", static_cast<long long>(bench.Rows()),
+                      static_cast<long long>(form.table().totalRowCount()));
+        Report(name, figure, detail);
+    };
+    const auto add = [&](int column, FilterOperation operation, const char *value) {
+        if (!form.AddFilter({column, operation, QString::fromLatin1(value)}))
+            Fail("a filter of the benchmark is not valid");
+    };
+    rows("filter add Protocol = TCP", bench.Time([&] { add(ColProtocol, FilterOperation::Equals, "TCP"); }));
+    rows("filter remove the first", bench.Time([&] { form.RemoveFilter(0); }));
+    rows("filter clear", bench.Time([&] { form.ClearFilters(); }));
+    rows("filter From in 192.168/16", bench.Time([&] {
+        add(ColFrom, FilterOperation::AddressRange, "192.168.0.0/16");
+    }));
+    rows("filter remove it", bench.Time([&] { form.RemoveFilter(0); }));
+    rows("filter To port 1024-65535", bench.Time([&] {
+        add(ColPortTo, FilterOperation::PortRange, "1024-65535");
+    }));
+    rows("filter Owner matches regex", bench.Time([&] {
+        add(ColOwner, FilterOperation::Matches, "svchost|system32");
+    }));
+    rows("filter remove the first", bench.Time([&] { form.RemoveFilter(0); }));
+    rows("filter clear", bench.Time([&] { form.ClearFilters(); }));
+
+    for (const char *format : {"csv", "json"}) {
+        const QString path = workDir + QStringLiteral("/export.") + QLatin1String(format);
+        const Figure figure = bench.Time([&] {
+            if (!form.ExportShownRows(path, *ExportFormatNamed(format)))
+                Fail("the export failed");
+        }, /*repaints=*/false);
+        std::snprintf(detail, sizeof detail, "%lld rows, %.1f MB", static_cast<long long>(bench.Rows()),
+                      QFileInfo(path).size() / 1e6);
+        Report(format == std::string_view("csv") ? "export csv (all rows)" : "export json (all rows)", figure,
+               detail);
+        QFile::remove(path);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -250,6 +294,8 @@ int main(int argc, char *argv[])
                       static_cast<long long>(before));
         Report("filter From contains 193", filter, detail);
     }
+
+    FilterSteps(form, bench, workDir.path());
 
     // The reload runs in the background: the figure ends with the whole log loaded and painted.
     Report("reload (refresh button)", bench.Time([&] {

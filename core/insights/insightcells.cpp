@@ -1,22 +1,5 @@
 #include "insightcells.h"
 
-namespace {
-
-void AppendLatin1AsUtf8(std::string &utf8, std::string_view latin1)
-{
-    for (char c : latin1) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            utf8.push_back(c);
-        } else {
-            utf8.push_back(char(0xC0 | (byte >> 6)));
-            utf8.push_back(char(0x80 | (byte & 0x3F)));
-        }
-    }
-}
-
-} // namespace
-
 std::string_view TrimmedValue(std::string_view cell)
 {
     const size_t begin = cell.find_first_not_of(' ');

@@ -1,3 +1,4 @@
+#include "filters.h"
 #include "logloader.h"
 #include "logtable.h"
 #include "rowops.h"
@@ -27,6 +28,12 @@ QByteArray logOf(const std::vector<Row> &rows)
                  + "10.0.0.2:53, Owner: o\r\n";
     }
     return bytes;
+}
+
+// Hides the shown rows whose cell does not contain the text.
+void KeepRowsContaining(LogTable &table, int column, const QString &text)
+{
+    NarrowByFilter(table, std::get<RowFilter>(RowFilter::Make({column, FilterOperation::Contains, text})));
 }
 
 class RowOps : public testing::Test {
