@@ -95,6 +95,7 @@ QWidget *FilterBar::makeChip(int index, const QString &description)
     close->setText(QStringLiteral("\u00D7"));
     close->setAutoRaise(true);
     close->setToolTip(QStringLiteral("Remove this filter"));
+    close->setAccessibleName(QStringLiteral("Remove filter: %1").arg(description));
     close->setFocusPolicy(Qt::TabFocus);
     row->addWidget(close);
     connect(close, &QToolButton::clicked, this, [this, index] { emit removeRequested(index); });

@@ -1,5 +1,6 @@
 #include "filterform.h"
 
+#include "accessiblenames.h"
 #include "textmatch.h"
 #include "twipsgeometry.h"
 
@@ -35,6 +36,7 @@ FilterForm::FilterForm(QHeaderView *listHeader, std::function<void(const FilterS
     // the error text on the right; the other controls keep their places.
     TwipsLayout::SetFixedSizeInTwips(this, 5295, 2100);
     CreateControls();
+    MakeAccessible(this);
     Form_Load();
 }
 

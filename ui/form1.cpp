@@ -2,6 +2,7 @@
 // the saved column layout.
 #include "form1.h"
 
+#include "accessiblenames.h"
 #include "commandline.h"
 #include "filterform.h"
 #include "follow.h"
@@ -338,6 +339,7 @@ void Form1::ShowRecordCount()
         count += QStringLiteral(" of ") + QString::number(table_.totalRowCount());
     LabNbItems->setText(count + QStringLiteral(" records"));
     LabNbItems->adjustSize(); // FitRecordCount follows the new size
+    AnnounceTextChange(LabNbItems);
 }
 
 // A longer count may need more room: LayOutClient gives it its place.

@@ -1,6 +1,7 @@
 // Creating the main window's controls, with their places and sizes in twips.
 #include "form1.h"
 
+#include "accessiblenames.h"
 #include "follow.h"
 #include "logtablemodel.h"
 #include "messages.h"
@@ -133,6 +134,7 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     // The controls are placed by LayOutClient whenever the client area changes size.
     client->installEventFilter(this);
     CreateLiveControls();
+    MakeAccessible(this);
     ShowView(View::Log);
 }
 
