@@ -46,6 +46,7 @@ Form1::~Form1()
     if (Summary_)
         Summary_->stopCounting(); // its background count reads the rows
     ListView1->viewport()->removeEventFilter(this);
+    ListView1->removeEventFilter(this);
     delete ListView1;
     delete model_;
 }

@@ -251,7 +251,6 @@ private:
     void ShowFilterChange(bool rowsMayReturn);
     void DropFilters();
     RowVisible NewRowsVisible() const;
-    void ListView1_ContextMenu(const QPoint &position);
     void AddFilterActions(QMenu *menu, const QModelIndex &index);
     void ClearFiltersSubMenu_Click();
     void ExportSubMenu_Click();

@@ -219,6 +219,7 @@ void Form1::CreateListView()
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setToolTip(QStringLiteral("Click on an item to zoom it"));
     ListView1->viewport()->installEventFilter(this);
+    ListView1->installEventFilter(this); // Enter on the list
     Place(ListView1, 240, 840, 10095, 3495);
 
     // Every row has the height of one line of text.

@@ -29,10 +29,11 @@ void Form1::ShowListMenu(const QPoint &position)
     const QModelIndex cell = ListView1->indexAt(position);
     if (!cell.isValid())
         return;
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("ListMenu"));
-    FillListMenu(&menu, cell);
-    menu.exec(ListView1->viewport()->mapToGlobal(position));
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("ListContextMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    FillListMenu(menu, cell);
+    menu->popup(ListView1->viewport()->mapToGlobal(position));
 }
 
 // The commands on the row and the cell under the mouse; commands that work
@@ -49,4 +50,6 @@ void Form1::FillListMenu(QMenu *menu, const QModelIndex &cell)
         SelectRow(row);
         OpenZoomView();
     });
+    menu->addSeparator();
+    AddFilterActions(menu, cell);
 }

@@ -38,9 +38,6 @@ void Form1::CreateFilterControls()
     if (auto *fileMenu = menuBar()->findChild<QMenu *>(QStringLiteral("FileMenu")))
         fileMenu->insertAction(ExitSubMenu, ExportSubMenu);
     connect(ExportSubMenu, &QAction::triggered, this, &Form1::ExportSubMenu_Click);
-
-    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ListView1, &QTableView::customContextMenuRequested, this, &Form1::ListView1_ContextMenu);
 }
 
 void Form1::Filter(int Column, const QString &FilterTxt)
@@ -166,18 +163,6 @@ void Form1::PlaceFilterBar()
     filterBar_->setGeometry(area.left(), area.top(), area.width(), barHeight);
     filterBar_->setVisible(show);
     ListView1->setGeometry(area.adjusted(0, barHeight, 0, 0));
-}
-
-void Form1::ListView1_ContextMenu(const QPoint &position)
-{
-    const QModelIndex index = ListView1->indexAt(position);
-    if (!index.isValid())
-        return;
-    auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("ListContextMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    AddFilterActions(menu, index);
-    menu->popup(ListView1->viewport()->mapToGlobal(position));
 }
 
 // "Filter on this value" keeps the rows whose cell equals the clicked one;

@@ -61,10 +61,18 @@ void Form1::ListView1_ItemClick()
     CurrentRow = SelectedRow();
 }
 
-// A double-click anywhere on the list, also below its last row, opens the zoom
-// view on the selected row. A new size of the client area places the controls again.
+// A double-click anywhere on the list, also below its last row, and Enter on
+// the list open the zoom view on the selected row. A new size of the client
+// area places the controls again.
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ListView1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            OpenZoomView();
+            return true;
+        }
+    }
     if (watched == centralWidget() && event->type() == QEvent::Resize)
         LayOutClient(static_cast<QResizeEvent *>(event)->size());
     if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick
@@ -75,15 +83,12 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-// Enter on the list opens its current row in the zoom view; elsewhere it
-// presses "Go", or the button that has the focus.
+// Enter presses "Go", or the button that has the focus (the list takes its
+// own Enter, see eventFilter).
 void Form1::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (ListView1->hasFocus())
-            OpenZoomView();
-        else
-            PressDefaultButton();
+        PressDefaultButton();
         return;
     }
     QMainWindow::keyPressEvent(event);

@@ -89,23 +89,21 @@ private slots:
         list->scrollTo(cell);
         // Opens the menu on the cell and runs `inMenu` while it is open.
         const auto openMenu = [&](const std::function<void(QMenu *)> &inMenu) {
-            bool opened = false;
-            QTimer::singleShot(0, [&] {
-                if (auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-                    opened = true;
-                    inMenu(popup);
-                    popup->close();
-                }
-            });
             emit list->customContextMenuRequested(list->visualRect(cell).center());
-            return opened;
+            auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!popup)
+                return false;
+            inMenu(popup);
+            popup->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return true;
         };
         QStringList texts;
         QVERIFY(openMenu([&](QMenu *menu) {
             for (const QAction *action : menu->actions())
                 texts.append(action->text());
         }));
-        QCOMPARE(texts, (QStringList{"&Copy", "Copy cell", "Zoom"}));
+        QCOMPARE(texts, (QStringList{"&Copy", "Copy cell", "Zoom", "", "Filter on this value", "Exclude this value"}));
 
         // The entries act on the cell they were opened on.
         QVERIFY(openMenu([](QMenu *menu) { menu->findChild<QAction *>(QStringLiteral("CopyCellMenu"))->trigger(); }));
