@@ -69,7 +69,7 @@ void RowWriter::writeField(std::string_view field)
     if (format_ == ExportFormat::Csv)
         writeCsvField(field);
     else
-        writeTsvField(field);
+        AppendTsvField(out_, field);
 }
 
 void RowWriter::endRecord()
@@ -90,23 +90,6 @@ void RowWriter::writeCsvField(std::string_view field)
         out_.append(c);
     }
     out_.append('"');
-}
-
-void RowWriter::writeTsvField(std::string_view field)
-{
-    if (field.find_first_of("\\\t\n\r") == std::string_view::npos) {
-        out_.append(field);
-        return;
-    }
-    for (char c : field) {
-        switch (c) {
-        case '\\': out_.append("\\\\"); break;
-        case '\t': out_.append("\\t"); break;
-        case '\n': out_.append("\\n"); break;
-        case '\r': out_.append("\\r"); break;
-        default: out_.append(c);
-        }
-    }
 }
 
 void RowWriter::writeJsonString(std::string_view text)

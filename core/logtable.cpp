@@ -79,6 +79,21 @@ void LogTable::clear()
     generation_ = nextGeneration();
 }
 
+void LogTable::swap(LogTable &other) noexcept
+{
+    mapped_.swap(other.mapped_);
+    std::swap(mappedBytes_, other.mappedBytes_);
+    std::swap(textBase_, other.textBase_);
+    text_.swap(other.text_);
+    appended_.swap(other.appended_);
+    rows_.swap(other.rows_);
+    order_.swap(other.order_);
+    std::swap(identityOrder_, other.identityOrder_);
+    shown_.swap(other.shown_);
+    std::swap(filtered_, other.filtered_);
+    std::swap(generation_, other.generation_);
+}
+
 qsizetype LogTable::storedRowCount() const
 {
     return qsizetype(rows_->size());

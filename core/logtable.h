@@ -82,6 +82,9 @@ public:
 
     // Removes every row and the text; references to old rows read as gone.
     void clear();
+    // Exchanges the rows and the text of two tables; references to the rows
+    // go with them, so references into this table read as gone afterwards.
+    void swap(LogTable &other) noexcept;
 
     // The shown rows.
     qsizetype rowCount() const { return filtered_ ? qsizetype(shown_.size()) : storedRowCount(); }

@@ -1,8 +1,11 @@
 #include "rowops.h"
 
+#include "logdate.h"
 #include "textmatch.h"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -158,6 +161,19 @@ void reverseGroups(std::vector<TextSortEntry> &entries)
     }
 }
 
+// One row of a date sort, in 12 bytes: the date's seconds (NoDate when it does
+// not read) and the row's position before the sort, the tie-break that keeps
+// the sort stable.
+#pragma pack(push, 4)
+struct DateSortEntry {
+    qint64 seconds;
+    quint32 position;
+};
+#pragma pack(pop)
+static_assert(sizeof(DateSortEntry) == 12);
+
+constexpr qint64 NoDate = std::numeric_limits<qint64>::min();
+
 } // namespace
 
 std::optional<qsizetype> FindRow(const LogTable &table, int column, const QString &text, qsizetype from)
@@ -165,6 +181,17 @@ std::optional<qsizetype> FindRow(const LogTable &table, int column, const QStrin
     const TextMatcher matcher(text);
     for (qsizetype p = std::max<qsizetype>(from, 0); p < table.rowCount(); ++p) {
         prefetchAhead(table, p, table.rowCount(), [&](qsizetype k) { return table.idAt(k); });
+        const CellBytes cell = cellBytes(table, table.idAt(p), column);
+        if (matcher.matches(cell.bytes, cell.encoding))
+            return p;
+    }
+    return std::nullopt;
+}
+
+std::optional<qsizetype> FindRowBackward(const LogTable &table, int column, const QString &text, qsizetype from)
+{
+    const TextMatcher matcher(text);
+    for (qsizetype p = std::min(from, table.rowCount() - 1); p >= 0; --p) {
         const CellBytes cell = cellBytes(table, table.idAt(p), column);
         if (matcher.matches(cell.bytes, cell.encoding))
             return p;
@@ -209,11 +236,41 @@ void SortRowsByText(LogTable &table, int column, bool descending)
     table.setOrder([&](qsizetype p) { return RowId(entries[size_t(p)].position); });
 }
 
+void SortRowsByDate(LogTable &table, int column, bool ascending)
+{
+    std::vector<DateSortEntry> entries(size_t(table.rowCount()));
+    for (size_t p = 0; p < entries.size(); ++p) {
+        const std::optional<LogSeconds> seconds = ParseLogDate(table.cellBytes(table.idAt(qsizetype(p)), column));
+        entries[p] = {seconds.value_or(NoDate), quint32(p)};
+    }
+    // Rows without a date go by their RowId, which is their place in the file.
+    const auto before = [&](const DateSortEntry &a, const DateSortEntry &b) {
+        if (a.seconds != b.seconds)
+            return ascending ? a.seconds < b.seconds : a.seconds > b.seconds;
+        if (a.seconds == NoDate)
+            return table.idAt(a.position) < table.idAt(b.position);
+        return a.position < b.position;
+    };
+    std::sort(entries.begin(), entries.end(), before);
+    for (DateSortEntry &entry : entries)
+        entry.position = table.idAt(entry.position); // from here on: the row itself
+    table.setOrder([&](qsizetype p) { return RowId(entries[size_t(p)].position); });
+}
+
 RowLess NumberSortLess(const LogTable &table, int column, bool ascending)
 {
     return [&table, column, ascending](RowId a, RowId b) {
         const qint32 x = readNumber(cellBytes(table, a, column));
         const qint32 y = readNumber(cellBytes(table, b, column));
+        return ascending ? x < y : y < x;
+    };
+}
+
+RowLess DateSortLess(const LogTable &table, int column, bool ascending)
+{
+    return [&table, column, ascending](RowId a, RowId b) {
+        const LogSeconds x = ParseLogDate(table.cellBytes(a, column)).value_or(NoDate);
+        const LogSeconds y = ParseLogDate(table.cellBytes(b, column)).value_or(NoDate);
         return ascending ? x < y : y < x;
     };
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "apilistview.h"
+#include "commandline.h"
 #include "config.h"
 #include "counters.h"
 #include "exportformat.h"
@@ -8,11 +9,13 @@
 #include "hostnames.h"
 #include "logloader.h"
 #include "logtable.h"
+#include "settings.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +37,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QListWidget;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -78,6 +82,12 @@ public:
     // the log. When either fails, its message has been shown, the window is
     // closed again and the result is false: the program ends.
     bool Form_Load();
+    // The same with the command line's options: a log file named there is
+    // opened instead of the one config.ini names.
+    bool Form_Load(const StartOptions &options);
+    // Opens another log: the steps and messages of the menu reload, except
+    // that a log that fails to load leaves the shown one as it was.
+    bool OpenLog(const QString &path);
 
     // Fills the zoom panel from the current row; empty fields when there is none.
     void ShowInfos();
@@ -110,6 +120,9 @@ public:
     const APIListView &sortState() const { return ListSort; }
     int sortedColumn() const { return SortedColumn; }
     View view() const { return view_; }
+    const QString &logPath() const { return Config.LogPath; }
+    // The client area's size as designed for a view.
+    QSize DesignedClientSize(View view) const;
     SummaryView *summaryView() const { return Summary_; }
 
     // Live logs: the background load and follow mode (form1_loading.cpp,
@@ -128,6 +141,10 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -144,11 +161,16 @@ private:
     void CreateHelpView();
     void CreateZoomPanel();
     void ConnectControls();
-    void SetClientWidth(int twips);
+
+    // The window's size and the places of the controls (form1_layout.cpp).
+    QSize WindowSizeForClient(QSize client) const;
+    void LayOutClient(QSize client);
+    void ApplyViewSize(View view);
 
     // Lifecycle, loads and views (form1.cpp).
     void Form_Unload();
     void LoadLog(const QString &path, LoadDone done);
+    bool LoadLogKeepingShown(const QString &path);
     bool SetBackgroundPicture(const QString &path);
     void ShowProgress(qint64 position, qint64 length);
     void StoreCounters(const RequestCounters &counters);
@@ -230,7 +252,6 @@ private:
     void ShowFilterChange(bool rowsMayReturn);
     void DropFilters();
     RowVisible NewRowsVisible() const;
-    void ListView1_ContextMenu(const QPoint &position);
     void AddFilterActions(QMenu *menu, const QModelIndex &index);
     void ClearFiltersSubMenu_Click();
     void ExportSubMenu_Click();
@@ -263,9 +284,29 @@ private:
     // The mapped log cut short by another process (form1_mapping.cpp).
     bool LogTextIntact();
     void WatchLogFile();
+
+    // Opening logs, the window title, the shortcuts and the menus that carry
+    // them (form1_open.cpp); the state kept between runs (form1_state.cpp).
+    void CreateWindowActions();
+    void OpenSubMenu_Click();
+    void FillRecentMenu();
+    void ShowOpenLog();
+    void FindSubMenu_Click();
+    void FindPreviousSubMenu_Click();
+    void ShowPaletteColours();
+    bool RestoreWindowState();
+    void RestoreListState();
+    void SaveState();
+
+    // Copying rows and the list's context menu (form1_clipboard.cpp).
+    void CopySubMenu_Click();
+    void CopyCell(const QModelIndex &cell);
+    void ShowListMenu(const QPoint &position);
+    void FillListMenu(QMenu *menu, const QModelIndex &cell);
     // Designed left edges of the filter button and the record count.
     static constexpr int FilterButtonLeftTwips = 8880;
     static constexpr int RecordCountLeftTwips = 9240;
+    static constexpr int FollowButtonLeftTwips = 8600;
 
     // Shared state.
     LogTable table_;
@@ -279,6 +320,12 @@ private:
     SavedColumns ColumnLayout;
     View view_ = View::Log;
     int progressStep_ = -1; // the last progress shown, in steps of the bar
+    // The sizes the user gave the views, and the size the window asked for last.
+    std::map<View, QSize> userViewSizes_;
+    bool userResized_ = false;
+    QSize requestedSize_;
+    std::unique_ptr<ViewerSettings> settings_;
+    bool started_ = false; // the start-up load succeeded
 
     FilterStack filters_;
     FilterBar *filterBar_ = nullptr;
@@ -319,6 +366,15 @@ private:
     QAction *ClearFiltersSubMenu = nullptr;
     QAction *ExportSubMenu = nullptr;
     QAction *Help = nullptr;
+    QAction *OpenSubMenu = nullptr;
+    QMenu *RecentMenu = nullptr;
+    QAction *ReloadSubMenu = nullptr;
+    QAction *CopySubMenu = nullptr;
+    QAction *SelectAllSubMenu = nullptr;
+    QAction *FindSubMenu = nullptr;
+    QAction *FindNextSubMenu = nullptr;
+    QAction *FindPreviousSubMenu = nullptr;
+    std::array<QAction *, 3> ViewSubMenus{};
 
     // The window's controls.
     QFrame *Line1 = nullptr;

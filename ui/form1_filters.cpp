@@ -38,9 +38,6 @@ void Form1::CreateFilterControls()
     if (auto *fileMenu = menuBar()->findChild<QMenu *>(QStringLiteral("FileMenu")))
         fileMenu->insertAction(ExitSubMenu, ExportSubMenu);
     connect(ExportSubMenu, &QAction::triggered, this, &Form1::ExportSubMenu_Click);
-
-    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ListView1, &QTableView::customContextMenuRequested, this, &Form1::ListView1_ContextMenu);
 }
 
 void Form1::Filter(int Column, const QString &FilterTxt)
@@ -127,7 +124,7 @@ void Form1::DropFilters()
     filters_.clear();
     filterBar_->setFilters({});
     ClearFiltersSubMenu->setEnabled(false);
-    PlaceFilterBar();
+    LayOutClient(centralWidget()->size());
 }
 
 // What rows that arrive later (a followed log) must pass to be shown: the
@@ -158,31 +155,18 @@ void Form1::ShowFilterChange(bool rowsMayReturn)
     }
 }
 
-// While filters are active, the bar takes the top of the list's place.
+// While filters are active, the bar takes the top of the list's place; the
+// list has just been given its whole place by LayOutClient.
 void Form1::PlaceFilterBar()
 {
     if (!filterBar_)
         return;
     const bool show = !filters_.isEmpty() && view_ == View::Log;
-    QRect area = ListView1->geometry();
-    if (!filterBar_->isHidden())
-        area.setTop(filterBar_->geometry().top());
+    const QRect area = ListView1->geometry();
     const int barHeight = show ? filterBar_->sizeHint().height() : 0;
     filterBar_->setGeometry(area.left(), area.top(), area.width(), barHeight);
     filterBar_->setVisible(show);
     ListView1->setGeometry(area.adjusted(0, barHeight, 0, 0));
-}
-
-void Form1::ListView1_ContextMenu(const QPoint &position)
-{
-    const QModelIndex index = ListView1->indexAt(position);
-    if (!index.isValid())
-        return;
-    auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("ListContextMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    AddFilterActions(menu, index);
-    menu->popup(ListView1->viewport()->mapToGlobal(position));
 }
 
 // "Filter on this value" keeps the rows whose cell equals the clicked one;

@@ -141,6 +141,8 @@ RowLess Form1::ActiveSortLess() const
         return {};
     if (activeSort_->kind == SortRequest::Kind::Numeric)
         return NumberSortLess(table_, activeSort_->column, activeSort_->ascending);
+    if (activeSort_->column == ColDate)
+        return DateSortLess(table_, activeSort_->column, activeSort_->ascending);
     return TextSortLess(table_, activeSort_->column, !activeSort_->ascending);
 }
 

@@ -1,8 +1,9 @@
 // Drives the main window on a large log, offscreen, as a user would: start,
-// a text sort and a port sort by header clicks, a filter through the filter
-// dialog, a "Go" search that reads every row, more filters added, taken out
-// and cleared, exports of the rows shown, and a reload by the refresh button.
-// Each figure runs from the user's action to the list painted again.
+// a text sort, a port sort and a date sort by header clicks, a filter through
+// the filter dialog, a "Go" search that reads every row, more filters added,
+// taken out and cleared, exports of the rows shown, a reload by the refresh
+// button and a copy of 100,000 rows. Each figure runs from the user's action
+// to the list painted again.
 // The start gives two figures: the first screen of rows (the log still loading
 // in the background) and the whole log loaded and shown.
 //
@@ -14,7 +15,11 @@
 #include "form1.h"
 #include "messages.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QItemSelectionModel>
+#include <QMimeData>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -272,6 +277,8 @@ int main(int argc, char *argv[])
     config.write("benchmark\n" + QFile::encodeName(logPath) + "\n#none\n\n");
     config.close();
     QDir::setCurrent(workDir.path());
+    // The viewer's saved state goes to the temporary folder, not the user's.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(workDir.filePath(QStringLiteral("xdg-config"))));
 
     QStringList messages;
     SetMessageHandler([&](const Message &message) { messages << message.text; });
@@ -297,6 +304,7 @@ int main(int argc, char *argv[])
 
     Report("text sort (Owner)", bench.Time([&] { bench.ClickHeader(ColOwner); }));
     Report("port sort (source Port)", bench.Time([&] { bench.ClickHeader(ColPortFrom); }));
+    Report("date sort (Date)", bench.Time([&] { bench.ClickHeader(ColDate); }));
 
     // "Go" on a text no row holds: the search reads every row, then says so.
     {
@@ -335,6 +343,20 @@ int main(int argc, char *argv[])
         while (form.isLoading())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }));
+
+    // Ctrl+C on the first 100,000 rows, selected as Shift+click selects them.
+    {
+        auto *list = Control<QTableView>(&form, "ListView1");
+        QAbstractItemModel *model = list->model();
+        const int rows = std::min(100000, model->rowCount());
+        list->selectionModel()->select(QItemSelection(model->index(0, 0), model->index(rows - 1, ColumnCount - 1)),
+                                       QItemSelectionModel::ClearAndSelect);
+        const Figure copy = bench.Time([&] { form.findChild<QAction *>(QStringLiteral("CopySubMenu"))->trigger(); },
+                                       /*repaints=*/false);
+        const qsizetype bytes = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")).size();
+        std::snprintf(detail, sizeof detail, "%d rows, %.1f MB of text", rows, bytes / 1e6);
+        Report("copy 100,000 rows (Ctrl+C)", copy, detail);
+    }
 
     const qint64 peak = PeakRssBytes();
     std::printf("%-28s %8.1f MB  (%.3f x the log's %.1f MB; %.1f MB after start)\n", "peak memory (RSS)", peak / 1e6,

@@ -150,6 +150,37 @@ TEST(LoadLog, ReadsLinesAppendedDuringTheLoad)
     EXPECT_EQ(table.rowCount(), 2);
 }
 
+// Opening another log swaps a freshly loaded table in: every part of the text
+// goes along (the mapping, the read rest, followed blocks) and so does the
+// filter, so that the rows read their own lines after the other table is gone.
+TEST(LoadLog, ASwappedTableTakesItsTextAlong)
+{
+    TestFiles files;
+    QByteArray first, second;
+    for (int i = 0; i < 300; ++i)
+        first += line('1', "UDP", "10.0.0.1") + "\n";
+    for (int i = 0; i < 200; ++i)
+        second += line('2', "TCP", "10.0.0.9") + "\n";
+    second += line('1', "TCP", "10.0.0.8"); // no line end: read after the mapped lines
+    LogTable shown;
+    ASSERT_TRUE(LoadLogInto(shown, files.write(QStringLiteral("a.log"), first)).ok());
+    shown.showOnly([](RowId id) { return id < 3; });
+    {
+        LogTable incoming;
+        ASSERT_TRUE(LoadLogInto(incoming, files.write(QStringLiteral("b.log"), second)).ok());
+        const QByteArray followed = line('1', "ICMP Echo", "10.0.0.7");
+        const qint64 at = incoming.appendText(followed.toStdString() + "\n");
+        incoming.appendRows({LogTable::packRow(at, followed.size(), LineEncoding::Ascii, 4, false)});
+        shown.swap(incoming);
+        EXPECT_EQ(incoming.rowCount(), 3); // the filtered old rows went the other way
+    }
+    ASSERT_EQ(shown.rowCount(), 202);
+    EXPECT_FALSE(shown.isFiltered());
+    EXPECT_EQ(shown.cell(shown.idAt(0), ColFrom), QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(shown.cell(shown.idAt(200), ColFrom), QStringLiteral("10.0.0.8"));
+    EXPECT_EQ(shown.cell(shown.idAt(201), ColProtocol), QStringLiteral("ICMP Echo"));
+}
+
 TEST(LoadLog, CountsDoNotOverflowSixteenBits)
 {
     QByteArray bytes;

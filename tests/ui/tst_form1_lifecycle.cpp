@@ -103,7 +103,7 @@ private slots:
         Form1 &form = *viewer.form;
         QVERIFY(viewer.recorder.messages.isEmpty());
         QVERIFY(form.isVisible());
-        QCOMPARE(form.windowTitle(), AppTitleWithVersion());
+        QCOMPARE(form.windowTitle(), QStringLiteral("fw.log - Firewall Log Viewer"));
         QCOMPARE(viewer.control<QGroupBox>("Frame1")->title(), AppTitleWithVersion());
         QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("4 records"));
         QCOMPARE(form.currentRowNumber(), 1);
