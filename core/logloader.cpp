@@ -24,6 +24,11 @@ public:
     {
         table_.appendRow(lineOffset, qsizetype(line.size()), encoding, protocolWidthBefore, parsed);
     }
+    void addEntry(std::string_view line, qint64 lineOffset, LineEncoding encoding, const MappedLine &entry,
+                  const EntryContext &context) override
+    {
+        table_.appendEntry(lineOffset, qsizetype(line.size()), encoding, entry, context);
+    }
 
 private:
     LogTable &table_;
@@ -62,6 +67,10 @@ private:
     {
         const int widthBefore = state_.ProtocolWidth;
         const LineEncoding encoding = ascii ? LineEncoding::Ascii : DetectEncoding(line);
+        if (result_.format != LogFormat::Native) {
+            takeEntry(line, offset, encoding);
+            return true;
+        }
         ParsedLine parsed;
         const ParseFailure failure = ParseLogLine(line, encoding, state_, parsed);
         if (failure != ParseFailure::None) {
@@ -76,9 +85,26 @@ private:
         return true;
     }
 
+    void takeEntry(std::string_view line, qint64 offset, LineEncoding encoding)
+    {
+        switch (result_.entryReader.read(line, entry_)) {
+        case LineOutcome::Entry:
+            ++result_.lineCount;
+            result_.counters.add(entry_.type, entry_.protocol);
+            sink_.addEntry(line, offset, encoding, entry_, result_.entryReader.context());
+            break;
+        case LineOutcome::Skipped:
+            ++result_.skippedCount;
+            break;
+        case LineOutcome::Ignored:
+            break;
+        }
+    }
+
     LogLineSink &sink_;
     LoadResult &result_;
     LineParseState state_;
+    MappedLine entry_;
     size_t scanned_ = 0;
 };
 
@@ -97,6 +123,26 @@ void adviseHugePages(QByteArray &buffer)
 #endif
 }
 
+LogFormat FormatAsked(InputFormat input)
+{
+    switch (input) {
+    case InputFormat::Netfilter:
+        return LogFormat::Netfilter;
+    case InputFormat::WindowsFirewall:
+        return LogFormat::WindowsFirewall;
+    case InputFormat::Auto:
+    case InputFormat::Native:
+        break;
+    }
+    return LogFormat::Native;
+}
+
+void ChooseFormat(LoadResult &result, LogFormat format, const QFileInfo &info)
+{
+    result.format = format;
+    result.entryReader = EntryReader(format, ClockOfModification(info.lastModified()));
+}
+
 bool fileError(LoadResult &result, LoadError::Kind kind, const QString &reason)
 {
     result.error.kind = kind;
@@ -107,7 +153,7 @@ bool fileError(LoadResult &result, LoadError::Kind kind, const QString &reason)
 } // namespace
 
 LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLineSink &sink,
-                   const LoadProgress &progress)
+                   const LoadProgress &progress, InputFormat inputFormat)
 {
     LoadResult result;
     result.error.path = path;
@@ -138,6 +184,9 @@ LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLi
     qint64 position = 0;
     bool atEnd = false;
     bool markChecked = false; // a UTF-8 byte-order mark at the start is skipped
+    bool formatKnown = inputFormat != InputFormat::Auto;
+    if (formatKnown)
+        ChooseFormat(result, FormatAsked(inputFormat), info);
     LineCutter cutter(sink, result);
     while (!atEnd) {
         const qsizetype oldSize = buffer.size();
@@ -159,6 +208,13 @@ LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLi
             if (std::string_view(buffer.constData() + start, size_t(position)).starts_with(Utf8ByteOrderMark))
                 next += qsizetype(Utf8ByteOrderMark.size());
         }
+        if (!formatKnown) {
+            const std::string_view head(buffer.constData() + next, size_t(buffer.size() - next));
+            if (qsizetype(head.size()) < DetectionWindow && !atEnd)
+                continue; // read on until the detection window is full
+            formatKnown = true;
+            ChooseFormat(result, DetectLogFormat(head, atEnd), info);
+        }
         if (!cutter.cut(buffer, next, atEnd))
             return result;
         if (!keepText && next > start) {
@@ -169,10 +225,10 @@ LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLi
     return result;
 }
 
-LoadResult LoadLogInto(LogTable &table, const QString &path, const LoadProgress &progress)
+LoadResult LoadLogInto(LogTable &table, const QString &path, const LoadProgress &progress, InputFormat inputFormat)
 {
     TableSink sink(table);
-    return ReadLog(path, table.text(), true, sink, progress);
+    return ReadLog(path, table.text(), true, sink, progress, inputFormat);
 }
 
 QString LoadError::describe() const

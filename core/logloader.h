@@ -1,6 +1,8 @@
 #pragma once
 
 #include "counters.h"
+#include "formats/entryreader.h"
+#include "formats/logformat.h"
 #include "logline.h"
 
 #include <QByteArray>
@@ -27,7 +29,12 @@ struct LoadError {
 struct LoadResult {
     LoadError error;
     RequestCounters counters; // the counts of the lines read, also after a failure
-    qint64 lineCount = 0;     // lines parsed successfully
+    qint64 lineCount = 0;     // lines parsed successfully (the entries, in another format)
+    LogFormat format = LogFormat::Native; // as asked for, or as detected
+    qint64 skippedCount = 0;  // lines of another format that were not firewall entries
+    // Where reading stopped in another format (e.g. its "#Fields:" layout), for
+    // reading lines appended later.
+    EntryReader entryReader;
 
     bool ok() const { return error.kind == LoadError::Kind::None; }
 };
@@ -43,18 +50,24 @@ public:
     virtual ~LogLineSink() = default;
     virtual void addLine(std::string_view line, qint64 lineOffset, LineEncoding encoding,
                          int protocolWidthBefore, const ParsedLine &parsed) = 0;
+    // An entry of another format; `context` is what cutting it again needs.
+    virtual void addEntry(std::string_view line, qint64 lineOffset, LineEncoding encoding, const MappedLine &entry,
+                          const EntryContext &context) = 0;
 };
 
 // Reads a whole log line by line and parses every line, starting from a fresh
-// LineParseState. A line ends at CR, CR LF or LF; a final terminator gives no
+// LineParseState. The format is `inputFormat`, or with Auto the one its first
+// DetectionWindow bytes show. Lines of another format that are not firewall
+// entries are skipped and counted, never a failure. A line ends at CR, CR LF or LF; a final terminator gives no
 // extra line; a UTF-8 byte-order mark at the start of the file is skipped.
 // Stops at the first line that does not fit the format; the lines before it
 // have reached the sink. Lines appended by another process while the read runs
 // are read too. With keepText, `buffer` ends up holding the whole file and
 // lineOffset indexes it; otherwise `buffer` is scratch space.
 LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLineSink &sink,
-                   const LoadProgress &progress = {});
+                   const LoadProgress &progress = {}, InputFormat inputFormat = InputFormat::Auto);
 
 // Appends one row per line of the log at `path` to `table` (which it never
 // empties). On failure the rows of the lines before the bad one stay.
-LoadResult LoadLogInto(LogTable &table, const QString &path, const LoadProgress &progress = {});
+LoadResult LoadLogInto(LogTable &table, const QString &path, const LoadProgress &progress = {},
+                       InputFormat inputFormat = InputFormat::Auto);

@@ -1,5 +1,6 @@
 #include "logtable.h"
 
+#include <array>
 #include <atomic>
 #include <numeric>
 #include <unordered_map>
@@ -41,6 +42,7 @@ struct StoredRow {
         WidthMask = 0x3 << WidthShift,
         DenyFlag = 1 << 4,       // cell 0 drawn red
         RemovedFlag = 1 << 5,    // taken out by a filter
+        MappedFlag = 1 << 6,     // an entry of another format; the width bits hold its LineType
     };
 
     qint64 offset() const { return qint64(offsetLow) | (qint64(offsetHigh) << 32); }
@@ -84,6 +86,7 @@ void LogTable::clear()
 {
     text_ = QByteArray();
     rows_->clear();
+    contexts_.clear();
     order_ = {};
     identityOrder_ = true;
     generation_ = nextGeneration();
@@ -152,6 +155,30 @@ bool LogTable::isDeny(RowId id) const
     return (*rows_)[id].flags & StoredRow::DenyFlag;
 }
 
+bool LogTable::isMapped(RowId id) const
+{
+    return (*rows_)[id].flags & StoredRow::MappedFlag;
+}
+
+bool LogTable::isLogOnly(RowId id) const
+{
+    const quint16 flags = (*rows_)[id].flags;
+    return (flags & StoredRow::MappedFlag)
+           && LineType((flags & StoredRow::WidthMask) >> StoredRow::WidthShift) == LineType::Other;
+}
+
+const MappedLine &LogTable::recut(RowId id) const
+{
+    // Several slots, so that a caller may hold the cells of a few rows at once.
+    thread_local std::array<MappedLine, 8> recutLines;
+    thread_local size_t next = 0;
+    MappedLine &out = recutLines[next++ % recutLines.size()];
+    const auto after = std::upper_bound(contexts_.begin(), contexts_.end(), id,
+                                        [](RowId row, const auto &context) { return row < context.first; });
+    RecutEntry(lineBytes(id), std::prev(after)->second, out); // it was read as an entry when it was loaded
+    return out;
+}
+
 ParsedLine LogTable::parse(RowId id, int lastColumn) const
 {
     const StoredRow &row = (*rows_)[id];
@@ -165,6 +192,14 @@ ParsedLine LogTable::parse(RowId id, int lastColumn) const
 
 std::string_view LogTable::cellBytes(RowId id, int column) const
 {
+    if (isMapped(id)) {
+        const auto type = LineType(((*rows_)[id].flags & StoredRow::WidthMask) >> StoredRow::WidthShift);
+        if (column <= ColType)
+            return MappedTypeText(type);
+        if (column == ColAction)
+            return MappedActionText(type);
+        return recut(id).cells[size_t(std::min(column, ColumnCount - 1))];
+    }
     const std::string_view line = lineBytes(id);
     if (column <= 0)
         return TypeBytes(line, encoding(id), TypeOfLine(line)); // no need to cut the line
@@ -179,6 +214,14 @@ QString LogTable::cell(RowId id, int column) const
 
 LogRecord LogTable::record(RowId id) const
 {
+    if (isMapped(id)) {
+        const MappedLine &entry = recut(id);
+        LogRecord record;
+        for (int column = 0; column < ColumnCount; ++column)
+            record.cell(column) = DecodeText(entry.cells[size_t(column)], encoding(id));
+        record.IsDeny = entry.isDeny();
+        return record;
+    }
     return MakeRecord(lineBytes(id), encoding(id), parse(id));
 }
 
@@ -193,6 +236,23 @@ void LogTable::appendRow(qint64 lineOffset, qsizetype lineLength, LineEncoding e
                         | (parsed.isDeny ? StoredRow::DenyFlag : 0));
     if (!identityOrder_)
         order_.push_back(RowId(rows_->size()));
+    rows_->push_back(row);
+}
+
+void LogTable::appendEntry(qint64 lineOffset, qsizetype lineLength, LineEncoding encoding, const MappedLine &entry,
+                           const EntryContext &context)
+{
+    const auto id = RowId(rows_->size());
+    if (contexts_.empty() || !(contexts_.back().second == context))
+        contexts_.emplace_back(id, context);
+    StoredRow row{};
+    row.offsetLow = quint32(lineOffset);
+    row.offsetHigh = quint16(lineOffset >> 32);
+    row.length = quint32(lineLength);
+    row.flags = quint16(quint16(encoding) | (quint16(entry.type) << StoredRow::WidthShift) | StoredRow::MappedFlag
+                        | (entry.isDeny() ? StoredRow::DenyFlag : 0));
+    if (!identityOrder_)
+        order_.push_back(id);
     rows_->push_back(row);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "columns.h"
+#include "formats/entryreader.h"
 #include "logline.h"
 
 #include <QByteArray>
@@ -56,13 +57,19 @@ public:
     // Present positions of several rows in one pass; -1 for a row that has gone.
     std::vector<qsizetype> positionsOf(const std::vector<RowId> &ids) const;
 
-    // Cell texts. Column 0 (or below) is "Deny", "Permit" or the line's first character.
+    // Cell texts. Column 0 (or below) is "Deny", "Permit" or the line's first
+    // character; "Log" for a logged-only entry of another format.
     QString cell(RowId id, int column) const;
-    // A cell's bytes within the text, in the row's encoding; for fast scans.
+    // A cell's bytes in the row's encoding; for fast scans. They lie within the
+    // text, except for cells that an entry of another format makes (a
+    // reformatted date, "ICMP Echo", ...): those stay valid only until a few
+    // more cells are asked for on the same thread, so read them at once.
     std::string_view cellBytes(RowId id, int column) const;
     // All eleven cells of a row at once (one cut of its line).
     LogRecord record(RowId id) const;
     bool isDeny(RowId id) const;
+    // An entry of another format that neither permits nor denies (Type "Log").
+    bool isLogOnly(RowId id) const;
     // The raw bytes of a row's line and how they decode; for fast scans.
     std::string_view lineBytes(RowId id) const;
     LineEncoding encoding(RowId id) const;
@@ -73,6 +80,9 @@ public:
     const QByteArray &text() const { return text_; }
     void appendRow(qint64 lineOffset, qsizetype lineLength, LineEncoding encoding,
                    int protocolWidthBefore, const ParsedLine &parsed);
+    // Appends the row of an entry of another format, read in `context`.
+    void appendEntry(qint64 lineOffset, qsizetype lineLength, LineEncoding encoding, const MappedLine &entry,
+                     const EntryContext &context);
 
     // --- Whole-table operations, each one pass over the rows.
     // Keeps the rows for which keep(RowId) is true, in their order.
@@ -89,11 +99,17 @@ private:
     qsizetype storedRowCount() const;
     // Cuts a row's line again, up to cell lastColumn; the ranges index lineBytes(id).
     ParsedLine parse(RowId id, int lastColumn = ColOwner) const;
+    bool isMapped(RowId id) const;
+    // Cuts an entry of another format again, into one of a few per-thread slots.
+    const MappedLine &recut(RowId id) const;
     void materializeOrder();
     void markRemoved(RowId id);
 
     QByteArray text_;
     std::unique_ptr<RowStore> rows_;
+    // The contexts of the entries of other formats: each holds from its row
+    // on, up to the next one's row (a change of "#Fields:" starts a new one).
+    std::vector<std::pair<RowId, EntryContext>> contexts_;
     // The present order; while identityOrder_ holds, position p is row p and
     // order_ is left empty to save memory on a freshly loaded log.
     std::vector<RowId> order_;

@@ -330,7 +330,7 @@ std::string CheckLoadLog(const uint8_t *data, size_t size)
     std::string_view text = AsView(data, size);
     const std::string path = ScratchFile("firewall.log", text);
     LogTable table;
-    const LoadResult result = LoadLogInto(table, QString::fromStdString(path));
+    const LoadResult result = LoadLogInto(table, QString::fromStdString(path), {}, InputFormat::Native);
     unlink(path.c_str());
 
     if (text.starts_with("\xEF\xBB\xBF"))

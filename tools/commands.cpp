@@ -58,6 +58,24 @@ public:
         writer_.writeRow(cells, parsed.isDeny);
     }
 
+    void addEntry(std::string_view, qint64, LineEncoding encoding, const MappedLine &entry,
+                  const EntryContext &) override
+    {
+        writeHeaderOnce();
+        RowCells cells;
+        for (int column = ColType; column < ColumnCount; ++column) {
+            const std::string_view bytes = entry.cells[size_t(column)];
+            if (encoding == LineEncoding::Latin1) {
+                converted_[column].clear();
+                AppendLatin1AsUtf8(converted_[column], bytes);
+                cells[column] = converted_[column];
+            } else {
+                cells[column] = bytes;
+            }
+        }
+        writer_.writeRow(cells, entry.isDeny());
+    }
+
 private:
     std::string_view typeText(std::string_view line, LineEncoding encoding, LineType type)
     {
@@ -79,6 +97,7 @@ private:
 class DiscardingSink : public LogLineSink {
 public:
     void addLine(std::string_view, qint64, LineEncoding, int, const ParsedLine &) override {}
+    void addEntry(std::string_view, qint64, LineEncoding, const MappedLine &, const EntryContext &) override {}
 };
 
 void ReportLine(std::FILE *err, const QString &text)
@@ -105,24 +124,24 @@ int Finish(OutputBuffer &out, const LoadResult &result, std::FILE *err)
 
 } // namespace
 
-int RunExport(const QString &path, ExportFormat format, std::FILE *out, std::FILE *err)
+int RunExport(const QString &path, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err)
 {
     OutputBuffer buffer(out);
     RowWriter writer(format, buffer);
     ExportSink sink(writer);
     QByteArray scratch;
-    const LoadResult result = ReadLog(path, scratch, false, sink);
+    const LoadResult result = ReadLog(path, scratch, false, sink, {}, input);
     if (result.ok() || result.error.kind == LoadError::Kind::BadLine)
         sink.writeHeaderOnce();
     return Finish(buffer, result, err);
 }
 
-int RunStats(const QString &path, std::FILE *out, std::FILE *err)
+int RunStats(const QString &path, InputFormat input, std::FILE *out, std::FILE *err)
 {
     OutputBuffer buffer(out);
     DiscardingSink sink;
     QByteArray scratch;
-    const LoadResult result = ReadLog(path, scratch, false, sink);
+    const LoadResult result = ReadLog(path, scratch, false, sink, {}, input);
     if (result.ok()) {
         const RequestCounters &counts = result.counters;
         const std::pair<const char *, qint64> lines[] = {
@@ -131,6 +150,9 @@ int RunStats(const QString &path, std::FILE *out, std::FILE *err)
         };
         for (const auto &[name, count] : lines)
             buffer.append(std::string(name) + ' ' + std::to_string(count) + '\n');
+        // Never for the personal firewall's log, whose output stays as it was.
+        if (result.format != LogFormat::Native && result.skippedCount > 0)
+            buffer.append("Skipped " + std::to_string(result.skippedCount) + '\n');
     }
     return Finish(buffer, result, err);
 }

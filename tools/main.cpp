@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr char UsageText[] = "usage: fwlogtool export [--format csv|tsv|json] LOGFILE\n"
-                             "       fwlogtool stats LOGFILE\n"
+constexpr char UsageText[] = "usage: fwlogtool export [--input-format FORMAT] [--format csv|tsv|json] LOGFILE\n"
+                             "       fwlogtool stats [--input-format FORMAT] LOGFILE\n"
                              "       fwlogtool --help\n";
 
 constexpr char HelpText[] =
@@ -25,6 +25,16 @@ constexpr char HelpText[] =
     "  export    one output row per log line, in file order\n"
     "  stats     the request counts: Permit, Deny, TCP, UDP, ICMP and Total\n"
     "            (Total = Permit + Deny), one \"Name N\" per line\n"
+    "\n"
+    "Input formats (--input-format, every command, default auto):\n"
+    "  auto       decided from the first 64 KiB of the log\n"
+    "  native     the personal firewall's log\n"
+    "  netfilter  kernel log lines of netfilter's LOG target (ufw, iptables,\n"
+    "             nftables, firewalld): kern.log, ufw.log, syslog, journalctl -k\n"
+    "  wfw        the Windows Firewall's pfirewall.log\n"
+    "In the last two, lines that are not firewall entries are skipped: export\n"
+    "writes only the entries, and stats ends with \"Skipped N\" when there were\n"
+    "any.\n"
     "\n"
     "Export formats (--format, default csv):\n"
     "  csv   RFC 4180: a header row of the eleven column headers and IsDeny;\n"
@@ -48,12 +58,29 @@ constexpr char HelpText[] =
 struct Invocation {
     enum class Command { Help, Export, Stats } command = Command::Help;
     ExportFormat format = ExportFormat::Csv;
+    InputFormat input = InputFormat::Auto;
     const char *logPath = nullptr;
 };
 
 struct UsageError {
     std::string message;
 };
+
+// The value of "--name VALUE" or "--name=VALUE" at args[i] (i moves past a
+// separate value); nothing when args[i] is another argument.
+std::optional<std::variant<std::string_view, UsageError>> OptionValue(const std::vector<std::string_view> &args,
+                                                                      size_t &i, std::string_view name)
+{
+    const std::string_view arg = args[i];
+    if (arg == name) {
+        if (++i == args.size())
+            return UsageError{std::string(name) + " needs a value"};
+        return args[i];
+    }
+    if (arg.starts_with(name) && arg.substr(name.size()).starts_with('='))
+        return arg.substr(name.size() + 1);
+    return std::nullopt;
+}
 
 // Reads the command line; a UsageError when it does not fit the usage.
 std::variant<Invocation, UsageError> ParseArguments(const std::vector<std::string_view> &args)
@@ -78,16 +105,20 @@ std::variant<Invocation, UsageError> ParseArguments(const std::vector<std::strin
         const bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
         if (isOption && arg == "--") {
             optionsEnded = true;
-        } else if (isOption && invocation.command == Invocation::Command::Export
-                   && (arg == "--format" || arg.starts_with("--format="))) {
-            std::string_view name;
-            if (arg == "--format") {
-                if (++i == args.size())
-                    return UsageError{"--format needs a value"};
-                name = args[i];
-            } else {
-                name = arg.substr(std::string_view("--format=").size());
-            }
+        } else if (const auto input = isOption ? OptionValue(args, i, "--input-format") : std::nullopt) {
+            if (const auto *error = std::get_if<UsageError>(&*input))
+                return *error;
+            const std::string_view name = std::get<std::string_view>(*input);
+            const std::optional<InputFormat> format = InputFormatNamed(name);
+            if (!format)
+                return UsageError{"unknown input format '" + std::string(name) + "'"};
+            invocation.input = *format;
+        } else if (const auto value = isOption && invocation.command == Invocation::Command::Export
+                                          ? OptionValue(args, i, "--format")
+                                          : std::nullopt) {
+            if (const auto *error = std::get_if<UsageError>(&*value))
+                return *error;
+            const std::string_view name = std::get<std::string_view>(*value);
             const std::optional<ExportFormat> format = ExportFormatNamed(name);
             if (!format)
                 return UsageError{"unknown format '" + std::string(name) + "'"};
@@ -122,9 +153,10 @@ int main(int argc, char **argv)
         std::fputs(HelpText, stdout);
         return ExitOk;
     case Invocation::Command::Export:
-        return RunExport(QFile::decodeName(invocation.logPath), invocation.format, stdout, stderr);
+        return RunExport(QFile::decodeName(invocation.logPath), invocation.input, invocation.format, stdout,
+                         stderr);
     case Invocation::Command::Stats:
-        return RunStats(QFile::decodeName(invocation.logPath), stdout, stderr);
+        return RunStats(QFile::decodeName(invocation.logPath), invocation.input, stdout, stderr);
     }
     return ExitUsage;
 }
