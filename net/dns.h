@@ -14,6 +14,9 @@ void StopSockets();
 // the text is not a numeric address; 255.255.255.255 gives the same value.
 uint32_t AddressFromText(const QString &text);
 
-// The host name of an IPv4 address text by a reverse lookup through the system resolver.
-// On failure it says why in a message box and returns the text unchanged.
+// Whether the text is an IPv6 address (as netfilter and Windows Firewall logs write them).
+bool IsIpv6Address(const QString &text);
+
+// The host name of an IPv4 or IPv6 address text by a reverse lookup through the system
+// resolver. On failure it says why in a message box and returns the text unchanged.
 QString LookupHostName(QString address);

@@ -165,6 +165,10 @@ void Tools::ComDNS_Click()
 void Tools::comPing_Click()
 {
     const QString target = LabIP->text();
+    if (IsIpv6Address(target)) {
+        ShowMessage(QString::fromLatin1(Msg::Ipv6NotSupported).arg(target.trimmed()), AppTitle, StylePlain);
+        return;
+    }
     if (!StartSockets()) {
         ShowMessage(Msg::PingSocketsNotResponding, AppTitle, StylePlain);
         return;
@@ -215,6 +219,11 @@ void Tools::Tracert()
         return;
     }
     const QString target = LabIP->text();
+    if (IsIpv6Address(target)) {
+        ShowMessage(QString::fromLatin1(Msg::Ipv6NotSupported).arg(target.trimmed()), Msg::TraceTitle, StylePlain);
+        StopSockets();
+        return;
+    }
     const uint32_t destination = AddressFromText(target);
     // Probing the all-ones address would only fail: a caption that is no address ends the trace here.
     if (destination == INADDR_NONE) {

@@ -102,6 +102,7 @@ bool Form1::LoadLog(const QString &path)
         result = LoadLogInto(table_, path, [this](qint64 position, qint64 length) { ShowProgress(position, length); });
     });
     SelectFirstRowIfNone();
+    ShowFormatNotice(result);
     if (!result.ok()) {
         ShowMessage(QString::fromLatin1(Msg::LogError), QString::fromLatin1(Msg::LogErrorTitle), StyleStop,
                     result.error.describe());

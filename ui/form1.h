@@ -18,6 +18,7 @@ class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
+struct LoadResult;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
@@ -102,6 +103,8 @@ private:
     bool SetBackgroundPicture(const QString &path);
     void ShowProgress(qint64 position, qint64 length);
     void StoreCounters(const RequestCounters &counters);
+    // The log's format and its lines that were not entries, in the status bar (form1_formatnotice.cpp).
+    void ShowFormatNotice(const LoadResult &result);
     void ShowLogView();
     void ShowZoomView();
     void ShowHelpView();

@@ -1,7 +1,9 @@
 #include "logformat.h"
 
+#include "entry.h"
 #include "lineends.h"
 #include "logline.h"
+#include "netfilter.h"
 
 std::optional<InputFormat> InputFormatNamed(std::string_view name)
 {
@@ -29,6 +31,13 @@ QString LogFormatDisplayName(LogFormat format)
     return {};
 }
 
+QString SkippedLinesText(qint64 count)
+{
+    if (count == 1)
+        return QStringLiteral("1 line was not a firewall entry");
+    return QStringLiteral("%L1 lines were not firewall entries").arg(count);
+}
+
 namespace {
 
 bool IsNativeEntry(std::string_view line)
@@ -36,6 +45,12 @@ bool IsNativeEntry(std::string_view line)
     LineParseState state;
     ParsedLine parsed;
     return ParseLogLine(line, DetectEncoding(line), state, parsed) == ParseFailure::None;
+}
+
+bool IsNetfilterEntry(std::string_view line)
+{
+    MappedLine entry;
+    return ReadNetfilterLine(line, NetfilterClock{}, entry) == LineOutcome::Entry;
 }
 
 } // namespace
@@ -53,10 +68,16 @@ LogFormat DetectLogFormat(std::string_view head, bool complete)
         if ((firstLine && line.starts_with("#Version:")) || line.starts_with("#Fields:"))
             return LogFormat::WindowsFirewall;
         firstLine = false;
-        if (line.find(" IN=") != std::string_view::npos && line.find(" SRC=") != std::string_view::npos)
+        // A kernel log line of netfilter first, then the personal firewall's
+        // line (whose rule or owner could hold the tokens), then the tokens alone.
+        const bool tokens =
+            line.find(" IN=") != std::string_view::npos && line.find(" SRC=") != std::string_view::npos;
+        if (tokens && IsNetfilterEntry(line))
             return LogFormat::Netfilter;
         if (IsNativeEntry(line))
             return LogFormat::Native;
+        if (tokens)
+            return LogFormat::Netfilter;
     }
     return LogFormat::Native;
 }
