@@ -279,6 +279,29 @@ private slots:
         QVERIFY(Control<QPushButton>("ComDNS")->isEnabled());
     }
 
+    // Addresses from netfilter and Windows Firewall logs may be IPv6: ping and
+    // trace route say they take IPv4 only, and send nothing.
+    void pingAndTraceOfAnIpv6AddressSaySo_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("ping") << "comPing" << QString(AppTitle);
+        QTest::newRow("trace route") << "ComTrace" << QString(Msg::TraceTitle);
+    }
+
+    void pingAndTraceOfAnIpv6AddressSaySo()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, title);
+        tools->Init("2001:db8::bad");
+        Click(button.toLatin1().constData());
+        QCOMPARE(Messages().size(), size_t(1));
+        QCOMPARE(Messages()[0].text, QString(Msg::Ipv6NotSupported).arg("2001:db8::bad"));
+        QCOMPARE(Messages()[0].title, title);
+        QCOMPARE(Results(), Awaiting);
+        QVERIFY(Control<QPushButton>("ComTrace")->isEnabled());
+    }
+
     void closingDuringTraceEndsIt_data()
     {
         QTest::addColumn<QString>("how");
