@@ -39,7 +39,9 @@ int main(int argc, char **argv)
     const double peak = PeakRssMiB();
 
     std::printf("file        %.1f MiB\n", fileMiB);
+    std::printf("format      %s\n", LogFormatDisplayName(result.format).toUtf8().constData());
     std::printf("rows        %lld\n", static_cast<long long>(table.rowCount()));
+    std::printf("skipped     %lld\n", static_cast<long long>(result.skippedCount));
     std::printf("load time   %.3f s\n", seconds);
     std::printf("peak RSS    %.1f MiB (%.2f x file size; %.1f MiB before loading)\n", peak,
                 fileMiB > 0 ? peak / fileMiB : 0.0, rssBefore);
