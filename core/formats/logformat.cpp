@@ -57,6 +57,8 @@ bool IsNetfilterEntry(std::string_view line)
 
 LogFormat DetectLogFormat(std::string_view head, bool complete)
 {
+    // A line that the window's end cuts off is not looked at, wherever the file ends.
+    complete = complete && head.size() <= size_t(DetectionWindow);
     head = head.substr(0, size_t(DetectionWindow));
     bool firstLine = true;
     while (!head.empty()) {
