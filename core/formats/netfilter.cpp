@@ -1,6 +1,10 @@
 #include "netfilter.h"
 
 #include <array>
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -111,10 +115,10 @@ size_t FindIn(std::string_view line, size_t from)
 
 bool ContainsIgnoringCase(std::string_view text, std::string_view upperWord)
 {
-    if (upperWord.size() > text.size())
-        return false;
     for (size_t i = 0; i + upperWord.size() <= text.size(); ++i) {
-        size_t k = 0;
+        if ((text[i] & ~0x20) != upperWord[0])
+            continue;
+        size_t k = 1;
         while (k < upperWord.size() && (text[i + k] & ~0x20) == upperWord[k])
             ++k;
         if (k == upperWord.size())
@@ -125,11 +129,13 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view upperWord)
 
 LineType TypeOfPrefix(std::string_view prefix)
 {
-    for (std::string_view word : {"BLOCK", "DROP", "REJECT", "DENY"}) {
+    static constexpr std::array<std::string_view, 4> DenyWords = {"BLOCK", "DROP", "REJECT", "DENY"};
+    static constexpr std::array<std::string_view, 2> PermitWords = {"ALLOW", "ACCEPT"};
+    for (std::string_view word : DenyWords) {
         if (ContainsIgnoringCase(prefix, word))
             return LineType::Deny;
     }
-    for (std::string_view word : {"ALLOW", "ACCEPT"}) {
+    for (std::string_view word : PermitWords) {
         if (ContainsIgnoringCase(prefix, word))
             return LineType::Permit;
     }
@@ -159,46 +165,174 @@ std::string_view RuleOfPrefix(std::string_view prefix)
 
 // The packet's tokens that the columns use; the first of each counts.
 struct PacketTokens {
-    enum Key { In, Out, Src, Dst, Proto, Spt, Dpt, Type, Uid, Gid, KeyCount };
+    enum Key { In, Out, Src, Dst, Proto, Spt, Dpt, Type, Uid, Gid, KeyCount, Other = KeyCount };
     std::array<std::string_view, KeyCount> values{};
     unsigned found = 0;
 
     bool has(Key key) const { return found & (1u << key); }
     std::string_view operator[](Key key) const { return values[key]; }
 
-    void take(std::string_view key, std::string_view value)
+    void take(Key key, std::string_view value)
     {
-        static constexpr std::array<std::string_view, KeyCount> Names = {"IN",  "OUT", "SRC",  "DST", "PROTO",
-                                                                         "SPT", "DPT", "TYPE", "UID", "GID"};
-        for (size_t k = 0; k < Names.size(); ++k) {
-            if (key == Names[k]) {
-                if (!(found & (1u << k)))
-                    values[k] = value;
-                found |= 1u << k;
-                return;
-            }
+        if (key != Other && !has(key)) {
+            values[key] = value;
+            found |= 1u << key;
         }
     }
 };
 
-PacketTokens ReadTokens(std::string_view line, size_t from)
+// A key of up to eight letters packed into one number, first letter lowest.
+constexpr quint64 Packed(std::string_view key)
 {
-    PacketTokens tokens;
-    size_t i = from;
-    while (i < line.size()) {
-        if (line[i] == ' ') {
-            ++i;
+    quint64 packed = 0;
+    for (size_t i = key.size(); i-- > 0;)
+        packed = packed << 8 | quint8(key[i]);
+    return packed;
+}
+
+// Which of the wanted keys [begin, end) is. Every token of every line is
+// looked up, so this is one comparison of numbers rather than of texts.
+PacketTokens::Key KeyOf(const char *begin, const char *end)
+{
+    if (end - begin > 5)
+        return PacketTokens::Other;
+    quint64 packed = 0;
+    for (const char *p = end; p-- > begin;)
+        packed = packed << 8 | quint8(*p);
+    switch (packed) {
+    case Packed("IN"):
+        return PacketTokens::In;
+    case Packed("OUT"):
+        return PacketTokens::Out;
+    case Packed("SRC"):
+        return PacketTokens::Src;
+    case Packed("DST"):
+        return PacketTokens::Dst;
+    case Packed("PROTO"):
+        return PacketTokens::Proto;
+    case Packed("SPT"):
+        return PacketTokens::Spt;
+    case Packed("DPT"):
+        return PacketTokens::Dpt;
+    case Packed("TYPE"):
+        return PacketTokens::Type;
+    case Packed("UID"):
+        return PacketTokens::Uid;
+    case Packed("GID"):
+        return PacketTokens::Gid;
+    default:
+        return PacketTokens::Other;
+    }
+}
+
+// The first space (or, with `orEquals`, space or "=") in [p, end), or end.
+// Tokens are scanned 16 bytes at a time where the processor allows: the
+// packet part is most of a line's bytes.
+template <bool orEquals> const char *FindDelimiter(const char *p, const char *end)
+{
+#ifdef __SSE2__
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i equals = _mm_set1_epi8('=');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        __m128i hits = _mm_cmpeq_epi8(bytes, space);
+        if constexpr (orEquals)
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, equals));
+        if (const unsigned mask = unsigned(_mm_movemask_epi8(hits)))
+            return p + __builtin_ctz(mask);
+    }
+#endif
+    while (p < end && *p != ' ' && (!orEquals || *p != '='))
+        ++p;
+    return p;
+}
+
+// Reads KEY=VALUE tokens from p on until `done` holds; where it stopped.
+template <class Done> const char *ScanTokens(PacketTokens &tokens, const char *p, const char *end, Done done)
+{
+    while (p < end && !done()) {
+        if (*p == ' ') {
+            ++p;
             continue;
         }
-        if (line[i] == '[') // the packet an ICMP error quotes
-            break;
-        size_t end = line.find(' ', i);
-        if (end == npos)
-            end = line.size();
-        const std::string_view token = line.substr(i, end - i);
-        if (const size_t equals = token.find('='); equals != npos)
-            tokens.take(token.substr(0, equals), token.substr(equals + 1));
-        i = end;
+        if (*p == '[') // the packet an ICMP error quotes: the caller ends there
+            return p;
+        const char *const key = p;
+        p = FindDelimiter<true>(p, end);
+        if (p == end || *p == ' ')
+            continue; // a flag such as DF or SYN
+        const char *const keyEnd = p++;
+        const char *const value = p;
+        p = FindDelimiter<false>(p, end);
+        tokens.take(KeyOf(key, keyEnd), std::string_view(value, size_t(p - value)));
+    }
+    return p;
+}
+
+// The first " KEY=" in [p, end), pointing at KEY; nothing when there is none.
+// Candidates are a space followed by the key's first letter, 16 places at a
+// time where the processor allows.
+const char *FindToken(const char *p, const char *end, std::string_view spaceKeyEquals)
+{
+    const size_t n = spaceKeyEquals.size();
+    auto matchesAt = [&](const char *at) {
+        return size_t(end - at) >= n && std::memcmp(at, spaceKeyEquals.data(), n) == 0;
+    };
+#ifdef __SSE2__
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i letter = _mm_set1_epi8(spaceKeyEquals[1]);
+    for (; end - p >= 17; p += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1));
+        unsigned mask = unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, space), _mm_cmpeq_epi8(next, letter))));
+        for (; mask; mask &= mask - 1) {
+            const char *const at = p + __builtin_ctz(mask);
+            if (matchesAt(at))
+                return at + 1;
+        }
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == ' ' && matchesAt(p))
+            return p + 1;
+    }
+    return nullptr;
+}
+
+// The tokens of the packet, which ends at a "[" (the packet an ICMP error
+// quotes follows). The kernel writes them in a fixed order: IN, OUT, MAC,
+// SRC, DST, the IP header's fields, PROTO, the ports or ICMP type, the rest of
+// the header, UID and GID. Only the tokens up to the ports are read one by
+// one; the header fields before PROTO and UID and GID at the end are found by
+// a search, which is what keeps a load of these long lines fast.
+PacketTokens ReadTokens(std::string_view line, size_t from)
+{
+    using K = PacketTokens;
+    PacketTokens tokens;
+    const char *p = line.data() + from;
+    const char *const lineEnd = line.data() + line.size();
+
+    p = ScanTokens(tokens, p, lineEnd, [&] { return tokens.has(K::Src) && tokens.has(K::Dst); });
+    // From here on the packet may end early, at the "[" of a quoted packet.
+    const char *end = lineEnd;
+    if (const void *bracket = p < end ? std::memchr(p, '[', size_t(end - p)) : nullptr)
+        end = static_cast<const char *>(bracket);
+    if (!tokens.has(K::Proto)) {
+        if (const char *proto = FindToken(p, end, " PROTO="))
+            p = proto;
+    }
+    p = ScanTokens(tokens, p, end, [&] {
+        return tokens.has(K::Proto) && ((tokens.has(K::Spt) && tokens.has(K::Dpt)) || tokens.has(K::Type));
+    });
+    const char *const packet = line.data() + from;
+    for (const auto &[key, text] : {std::pair{K::Uid, std::string_view(" UID=")}, {K::Gid, std::string_view(" GID=")}}) {
+        if (tokens.has(key))
+            continue;
+        if (const char *at = FindToken(packet, end, text)) {
+            const char *const value = at + text.size() - 1;
+            tokens.take(key, std::string_view(value, size_t(FindDelimiter<false>(value, end) - value)));
+        }
     }
     return tokens;
 }
