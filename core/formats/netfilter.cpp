@@ -269,23 +269,32 @@ template <class Done> const char *ScanTokens(PacketTokens &tokens, const char *p
     return p;
 }
 
-// The first " KEY=" in [p, end), pointing at KEY; nothing when there is none.
-// Candidates are a space followed by the key's first letter, 16 places at a
-// time where the processor allows.
-const char *FindToken(const char *p, const char *end, std::string_view spaceKeyEquals)
+// The first " KEY=" in [p, end) whose KEY is one of `keys` (all of the same
+// length, differing in their first letter at most), pointing at KEY; nothing
+// when there is none. Candidates are a space followed by a first letter, 16
+// places at a time where the processor allows.
+template <size_t N>
+const char *FindToken(const char *p, const char *end, const std::array<std::string_view, N> &keys)
 {
-    const size_t n = spaceKeyEquals.size();
+    const size_t n = keys[0].size(); // " KEY="
     auto matchesAt = [&](const char *at) {
-        return size_t(end - at) >= n && std::memcmp(at, spaceKeyEquals.data(), n) == 0;
+        if (size_t(end - at) < n || std::memcmp(at + 2, keys[0].data() + 2, n - 2) != 0)
+            return false;
+        for (std::string_view key : keys) {
+            if (at[1] == key[1])
+                return true;
+        }
+        return false;
     };
 #ifdef __SSE2__
     const __m128i space = _mm_set1_epi8(' ');
-    const __m128i letter = _mm_set1_epi8(spaceKeyEquals[1]);
     for (; end - p >= 17; p += 16) {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1));
-        unsigned mask = unsigned(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, space), _mm_cmpeq_epi8(next, letter))));
+        __m128i letters = _mm_cmpeq_epi8(next, _mm_set1_epi8(keys[0][1]));
+        for (size_t k = 1; k < N; ++k)
+            letters = _mm_or_si128(letters, _mm_cmpeq_epi8(next, _mm_set1_epi8(keys[k][1])));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, space), letters)));
         for (; mask; mask &= mask - 1) {
             const char *const at = p + __builtin_ctz(mask);
             if (matchesAt(at))
@@ -319,20 +328,22 @@ PacketTokens ReadTokens(std::string_view line, size_t from)
     if (const void *bracket = p < end ? std::memchr(p, '[', size_t(end - p)) : nullptr)
         end = static_cast<const char *>(bracket);
     if (!tokens.has(K::Proto)) {
-        if (const char *proto = FindToken(p, end, " PROTO="))
+        if (const char *proto = FindToken(p, end, std::array<std::string_view, 1>{" PROTO="}))
             p = proto;
     }
+    const char *const afterAddresses = p;
     p = ScanTokens(tokens, p, end, [&] {
         return tokens.has(K::Proto) && ((tokens.has(K::Spt) && tokens.has(K::Dpt)) || tokens.has(K::Type));
     });
-    const char *const packet = line.data() + from;
-    for (const auto &[key, text] : {std::pair{K::Uid, std::string_view(" UID=")}, {K::Gid, std::string_view(" GID=")}}) {
-        if (tokens.has(key))
-            continue;
-        if (const char *at = FindToken(packet, end, text)) {
-            const char *const value = at + text.size() - 1;
-            tokens.take(key, std::string_view(value, size_t(FindDelimiter<false>(value, end) - value)));
-        }
+    // UID and GID: from the addresses on, both found in one pass when neither is there.
+    constexpr std::array<std::string_view, 2> OwnerKeys = {" UID=", " GID="};
+    for (const char *q = afterAddresses; !(tokens.has(K::Uid) && tokens.has(K::Gid));) {
+        const char *const at = FindToken(q, end, OwnerKeys);
+        if (!at)
+            break;
+        const char *const value = at + 4;
+        q = FindDelimiter<false>(value, end);
+        tokens.take(at[0] == 'U' ? K::Uid : K::Gid, std::string_view(value, size_t(q - value)));
     }
     return tokens;
 }
