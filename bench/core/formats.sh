@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Loading 1,000,000 lines of each family into the row store: the personal
 # firewall's log, a netfilter kernel log and a Windows Firewall log. Prints the
-# median load time of RUNS runs (default 5) and the peak memory of each, and
-# the netfilter and Windows times against the native one.
+# median wall and processor time of RUNS loads (default 5) and the peak memory
+# of each, and the netfilter and Windows times against the native one.
 # Usage: bench/core/formats.sh [BUILD_DIR]   (default: build-bench)
 # Logs go to $BENCH_DIR (default /tmp) and are reused when they exist.
 set -euo pipefail
@@ -29,22 +29,29 @@ diff <(python3 "$genfwlogs" --format netfilter --lines 1000000 --seed 1 --stats)
 diff <(python3 "$genfwlogs" --format wfw --fields-change --lines 1000000 --seed 1 --stats) \
   <("$build/tools/fwlogtool" stats "$windows")
 
-median_load() { # file -> median seconds of $runs loads
-  for _ in $(seq "$runs"); do "$bench_load" "$1" | awk '/load time/ {print $3}'; done | sort -n |
-    awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}'
+# Median wall and processor seconds of $runs loads of a file: "wall cpu".
+median_load() {
+  local samples mid
+  samples=$(for _ in $(seq "$runs"); do "$bench_load" "$1" | awk '/load time/ {w = $3} /cpu time/ {print w, $3}'; done)
+  mid=$(((runs + 1) / 2))
+  echo "$(cut -d' ' -f1 <<<"$samples" | sort -n | sed -n "${mid}p") $(cut -d' ' -f2 <<<"$samples" | sort -n | sed -n "${mid}p")"
 }
 
-printf '%-14s %12s %10s %9s %10s %12s %8s\n' log bytes rows skipped "median s" "peak MiB" "x file"
+printf '%-18s %11s %9s %8s %8s %8s %9s %7s\n' log bytes rows skipped "wall s" "cpu s" "peak MiB" "x file"
+declare -A wall cpu
 for log in "$native" "$netfilter" "$windows"; do
   out=$("$bench_load" "$log")
   rows=$(awk '/^rows/ {print $2}' <<<"$out")
   skipped=$(awk '/^skipped/ {print $2}' <<<"$out")
   peak=$(awk '/peak RSS/ {print $3}' <<<"$out")
   ratio=$(awk '/peak RSS/ {print $5}' <<<"$out" | tr -d '(')
-  t=$(median_load "$log")
-  eval "time_$(basename "$log" .log | tr -c 'a-zA-Z0-9\n' _)=$t"
-  printf '%-14s %12s %10s %9s %10s %12s %8s\n' "$(basename "$log")" "$(stat -c %s "$log")" "$rows" "$skipped" "$t" \
-    "$peak" "$ratio"
+  read -r w c < <(median_load "$log")
+  wall[$log]=$w
+  cpu[$log]=$c
+  printf '%-18s %11s %9s %8s %8s %8s %9s %7s\n' "$(basename "$log")" "$(stat -c %s "$log")" "$rows" "$skipped" \
+    "$w" "$c" "$peak" "$ratio"
 done
-awk -v n="$time_big" -v f="$time_netfilter_1M" -v w="$time_pfirewall_1M" \
-  'BEGIN {printf "netfilter / native load time: %.2f\nWindows / native load time:   %.2f\n", f / n, w / n}'
+for log in "$netfilter" "$windows"; do
+  awk -v name="$(basename "$log")" -v w="${wall[$log]}" -v c="${cpu[$log]}" -v nw="${wall[$native]}" \
+    -v nc="${cpu[$native]}" 'BEGIN {printf "%s / native: wall %.2f, processor %.2f\n", name, w / nw, c / nc}'
+done
