@@ -1,10 +1,11 @@
 #include "config.h"
 
 #include "lineends.h"
-#include "logline.h"
+#include "nativepath.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <array>
 
 std::optional<AppConfig> ReadConfig(const QString &path)
@@ -20,25 +21,28 @@ std::optional<AppConfig> ReadConfig(const QString &path)
     if (rest.starts_with(Utf8ByteOrderMark))
         rest.remove_prefix(Utf8ByteOrderMark.size());
 
-    std::array<QString, 4> lines;
+    std::array<std::string_view, 4> lines;
     size_t filled = 0;
     while (!rest.empty()) {
         if (filled == lines.size())
             return std::nullopt; // a fifth line, even an empty one
         const LineSplit split = SplitLine(rest, false);
         const std::string_view line = rest.substr(0, split.length);
-        lines[filled++] = DecodeText(line, DetectEncoding(line));
+        lines[filled++] = line;
         rest.remove_prefix(split.length + split.terminator);
     }
 
     AppConfig config;
-    config.LogPath = lines[1];
-    config.PortListPath = lines[2];
-    config.PicturePath = lines[3];
+    // The three values are file names: their bytes name the file, whatever
+    // their encoding.
+    const auto fileName = [](std::string_view line) {
+        return PathFromNative(QByteArrayView(line.data(), qsizetype(line.size())));
+    };
+    config.LogPath = fileName(lines[1]);
+    config.PortListPath = fileName(lines[2]);
+    config.PicturePath = fileName(lines[3]);
     // Only spaces count as removable in front of the "#".
-    qsizetype first = 0;
-    while (first < lines[2].size() && lines[2][first] == QLatin1Char(' '))
-        ++first;
-    config.PortListEnabled = !(first < lines[2].size() && lines[2][first] == QLatin1Char('#'));
+    const size_t first = std::min(lines[2].find_first_not_of(' '), lines[2].size());
+    config.PortListEnabled = !lines[2].substr(first).starts_with('#');
     return config;
 }

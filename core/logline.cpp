@@ -27,8 +27,14 @@ LineEncoding DetectEncoding(std::string_view line)
 QString DecodeText(std::string_view bytes, LineEncoding encoding)
 {
     const auto size = qsizetype(bytes.size());
-    if (encoding == LineEncoding::Utf8)
+    if (encoding == LineEncoding::Utf8) {
+        // QString::fromUtf8 would drop a U+FEFF at the very start; inside a
+        // line it is an ordinary character (only the file's first one is skipped).
+        constexpr std::string_view mark = "\xEF\xBB\xBF";
+        if (bytes.starts_with(mark))
+            return QChar(0xFEFF) + QString::fromUtf8(bytes.data() + mark.size(), size - qsizetype(mark.size()));
         return QString::fromUtf8(bytes.data(), size);
+    }
     return QString::fromLatin1(bytes.data(), size);
 }
 

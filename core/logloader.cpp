@@ -2,11 +2,17 @@
 
 #include "lineends.h"
 #include "logtable.h"
+#include "nativepath.h"
 
+#include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -39,7 +45,13 @@ private:
 // for a terminator, so a very long line is not searched again at every block.
 class LineCutter {
 public:
-    LineCutter(LogLineSink &sink, LoadResult &result) : sink_(sink), result_(result) {}
+    LineCutter(LogLineSink &sink, LoadResult &result, qint64 maxLineLength)
+        : sink_(sink), result_(result), maxLineLength_(size_t(maxLineLength))
+    {
+    }
+
+    // Lines handed on, skipped or ignored so far.
+    qint64 linesTaken() const { return result_.lineCount + notEntries_; }
 
     // Returns false when a line does not fit the format.
     bool cut(const QByteArray &buffer, qsizetype &from, bool atEnd)
@@ -48,6 +60,8 @@ public:
             const std::string_view rest(buffer.constData() + from, size_t(buffer.size() - from));
             LineSplit split = SplitLine(rest.substr(scanned_), !atEnd);
             split.length += scanned_;
+            if (split.length > maxLineLength_)
+                return tooLong();
             if (split.terminator == 0 && !atEnd) {
                 scanned_ = rest.ends_with('\r') ? rest.size() - 1 : rest.size();
                 return true;
@@ -63,6 +77,14 @@ public:
     }
 
 private:
+    bool tooLong()
+    {
+        result_.error.kind = LoadError::Kind::LineTooLong;
+        result_.error.lineNumber = linesTaken() + 1;
+        result_.error.lineLimit = qint64(maxLineLength_);
+        return false;
+    }
+
     bool take(std::string_view line, qint64 offset, bool ascii)
     {
         const int widthBefore = state_.ProtocolWidth;
@@ -79,9 +101,9 @@ private:
             result_.error.failure = failure;
             return false;
         }
+        sink_.addLine(line, offset, encoding, widthBefore, parsed); // counted once it is stored
         ++result_.lineCount;
         result_.counters.add(parsed.type, parsed.protocol);
-        sink_.addLine(line, offset, encoding, widthBefore, parsed);
         return true;
     }
 
@@ -89,14 +111,16 @@ private:
     {
         switch (result_.entryReader.read(line, entry_)) {
         case LineOutcome::Entry:
+            sink_.addEntry(line, offset, encoding, entry_, result_.entryReader.context()); // counted once stored
             ++result_.lineCount;
             result_.counters.add(entry_.type, entry_.protocol);
-            sink_.addEntry(line, offset, encoding, entry_, result_.entryReader.context());
             break;
         case LineOutcome::Skipped:
             ++result_.skippedCount;
+            ++notEntries_;
             break;
         case LineOutcome::Ignored:
+            ++notEntries_;
             break;
         }
     }
@@ -105,6 +129,8 @@ private:
     LoadResult &result_;
     LineParseState state_;
     MappedLine entry_;
+    qint64 notEntries_ = 0; // lines of another format that were skipped or ignored
+    size_t maxLineLength_;
     size_t scanned_ = 0;
 };
 
@@ -137,10 +163,15 @@ LogFormat FormatAsked(InputFormat input)
     return LogFormat::Native;
 }
 
-void ChooseFormat(LoadResult &result, LogFormat format, const QFileInfo &info)
+// The format's reader starts with the year of the file's modification time.
+void ChooseFormat(LoadResult &result, LogFormat format, const QFile &file)
 {
+    struct stat status {};
+    const QDateTime modified = ::fstat(file.handle(), &status) == 0
+                                   ? QDateTime::fromSecsSinceEpoch(qint64(status.st_mtime))
+                                   : QDateTime::currentDateTime();
     result.format = format;
-    result.entryReader = EntryReader(format, ClockOfModification(info.lastModified()));
+    result.entryReader = EntryReader(format, ClockOfModification(modified));
 }
 
 bool fileError(LoadResult &result, LoadError::Kind kind, const QString &reason)
@@ -150,34 +181,58 @@ bool fileError(LoadResult &result, LoadError::Kind kind, const QString &reason)
     return false;
 }
 
-} // namespace
-
-LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLineSink &sink,
-                   const LoadProgress &progress, InputFormat inputFormat)
+QString systemReason(int error)
 {
-    LoadResult result;
-    result.error.path = path;
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        fileError(result, LoadError::Kind::FileMissing, QStringLiteral("No such file"));
-        return result;
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Opens the log and tells its length; on failure fills in the error with the
+// system's own reason for the call that failed.
+bool openLog(const QString &path, QFile &file, qint64 &length, LoadResult &result)
+{
+    const QByteArray native = NativeFromPath(path);
+    struct stat status {};
+    if (::stat(native.constData(), &status) != 0) {
+        const int error = errno;
+        return fileError(result, error == ENOENT ? LoadError::Kind::FileMissing : LoadError::Kind::FileUnreadable,
+                         systemReason(error));
     }
-    if (info.isDir()) {
-        fileError(result, LoadError::Kind::FileUnreadable, QStringLiteral("Is a directory"));
-        return result;
+    if (S_ISDIR(status.st_mode))
+        return fileError(result, LoadError::Kind::FileUnreadable, systemReason(EISDIR));
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fileError(result, LoadError::Kind::FileUnreadable, systemReason(errno));
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fileError(result, LoadError::Kind::FileUnreadable, file.errorString());
     }
-    const qint64 length = info.size();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        fileError(result, LoadError::Kind::FileUnreadable, file.errorString());
-        return result;
+    length = S_ISREG(status.st_mode) ? qint64(status.st_size) : 0;
+    return true;
+}
+
+// Room for the whole file when it is kept, so that a big log is not copied as
+// it grows; but never more than the machine's memory (a huge sparse file
+// states a length it cannot really give), and when even that cannot be had
+// the buffer grows as the bytes really arrive.
+void reserveRoom(QByteArray &buffer, qint64 length, bool keepText, qint64 blockSize)
+{
+    const qint64 memory = qint64(sysconf(_SC_PHYS_PAGES)) * qint64(sysconf(_SC_PAGESIZE));
+    const qint64 wanted = keepText ? (memory > 0 ? std::min(length, memory) : length) : 0;
+    try {
+        buffer.reserve(buffer.size() + wanted + blockSize);
+    } catch (const std::bad_alloc &) {
+        buffer.reserve(buffer.size() + blockSize);
     }
-    if (!keepText)
-        buffer.clear();
-    const qint64 blockSize = keepText ? KeptBlockSize : StreamBlockSize;
-    buffer.reserve(buffer.size() + (keepText ? length : 0) + blockSize);
     if (keepText)
         adviseHugePages(buffer);
+}
+
+// Reads the open file block by block into `buffer` and cuts its lines.
+void readLines(QFile &file, qint64 length, QByteArray &buffer, bool keepText, LineCutter &cutter,
+               LogLineSink &sink, LoadResult &result, const LoadProgress &progress, InputFormat inputFormat)
+{
+    const qint64 blockSize = keepText ? KeptBlockSize : StreamBlockSize;
+    reserveRoom(buffer, length, keepText, blockSize);
 
     const qsizetype start = buffer.size();
     qsizetype next = start; // first byte not yet cut into a line
@@ -186,16 +241,15 @@ LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLi
     bool markChecked = false; // a UTF-8 byte-order mark at the start is skipped
     bool formatKnown = inputFormat != InputFormat::Auto;
     if (formatKnown)
-        ChooseFormat(result, FormatAsked(inputFormat), info);
-    LineCutter cutter(sink, result);
-    while (!atEnd) {
+        ChooseFormat(result, FormatAsked(inputFormat), file);
+    while (!atEnd && sink.wantsMore()) {
         const qsizetype oldSize = buffer.size();
         buffer.resize(oldSize + blockSize);
         const qint64 got = file.read(buffer.data() + oldSize, blockSize);
         buffer.resize(oldSize + std::max<qint64>(got, 0));
         if (got < 0) {
             fileError(result, LoadError::Kind::FileUnreadable, file.errorString());
-            return result;
+            return;
         }
         atEnd = got == 0;
         position += got;
@@ -213,22 +267,58 @@ LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLi
             if (qsizetype(head.size()) < DetectionWindow && !atEnd)
                 continue; // read on until the detection window is full
             formatKnown = true;
-            ChooseFormat(result, DetectLogFormat(head, atEnd), info);
+            ChooseFormat(result, DetectLogFormat(head, atEnd), file);
         }
         if (!cutter.cut(buffer, next, atEnd))
-            return result;
+            return;
         if (!keepText && next > start) {
             buffer.remove(start, next - start);
             next = start;
         }
+    }
+}
+
+} // namespace
+
+LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLineSink &sink,
+                   const LoadProgress &progress, qint64 maxLineLength, InputFormat inputFormat)
+{
+    LoadResult result;
+    result.error.path = path;
+    QFile file;
+    qint64 length = 0;
+    if (!openLog(path, file, length, result))
+        return result;
+    if (!keepText)
+        buffer.clear();
+    LineCutter cutter(sink, result, maxLineLength);
+    try {
+        readLines(file, length, buffer, keepText, cutter, sink, result, progress, inputFormat);
+    } catch (const std::bad_alloc &) {
+        // The rows already handed over stay; the line being read is lost.
+        result.error = LoadError();
+        result.error.kind = LoadError::Kind::OutOfMemory;
+        result.error.path = path;
+        result.error.lineNumber = cutter.linesTaken() + 1;
+        if (!keepText)
+            buffer = QByteArray();
     }
     return result;
 }
 
 LoadResult LoadLogInto(LogTable &table, const QString &path, const LoadProgress &progress, InputFormat inputFormat)
 {
+    // Opening a FIFO would wait for a writer, and a device may never end.
+    struct stat status {};
+    if (::stat(NativeFromPath(path).constData(), &status) == 0 && !S_ISREG(status.st_mode)
+        && !S_ISDIR(status.st_mode)) {
+        LoadResult result;
+        result.error.path = path;
+        fileError(result, LoadError::Kind::FileUnreadable, QStringLiteral("not a regular file"));
+        return result;
+    }
     TableSink sink(table);
-    return ReadLog(path, table.text(), true, sink, progress, inputFormat);
+    return ReadLog(path, table.text(), true, sink, progress, MaxLineLength, inputFormat);
 }
 
 QString LoadError::describe() const
@@ -244,6 +334,13 @@ QString LoadError::describe() const
         return QStringLiteral("Line %1 of %2 does not fit the log format: %3.")
             .arg(lineNumber)
             .arg(path, DescribeParseFailure(failure));
+    case Kind::LineTooLong:
+        return QStringLiteral("Line %1 of %2 is longer than %3 bytes, the longest line that can be loaded.")
+            .arg(lineNumber)
+            .arg(path)
+            .arg(lineLimit);
+    case Kind::OutOfMemory:
+        return QStringLiteral("Line %1 of %2 cannot be loaded: there is not enough memory.").arg(lineNumber).arg(path);
     }
     return {};
 }

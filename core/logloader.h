@@ -14,10 +14,11 @@ class LogTable;
 
 // What stopped a load, and where.
 struct LoadError {
-    enum class Kind { None, FileMissing, FileUnreadable, BadLine };
+    enum class Kind { None, FileMissing, FileUnreadable, BadLine, LineTooLong, OutOfMemory };
     Kind kind = Kind::None;
     QString path;
-    qint64 lineNumber = 0;                     // 1-based, for BadLine
+    qint64 lineNumber = 0;                     // 1-based, for BadLine, LineTooLong and OutOfMemory
+    qint64 lineLimit = 0;                      // the longest line allowed, for LineTooLong
     ParseFailure failure = ParseFailure::None; // for BadLine
     QString systemError;                       // the system's reason, for the file errors
 
@@ -39,6 +40,13 @@ struct LoadResult {
     bool ok() const { return error.kind == LoadError::Kind::None; }
 };
 
+// The longest line a load accepts, in bytes without its terminator. Cell
+// positions within a line and a stored row's length are 32-bit, and one line
+// is held whole in memory; a longer line fails the load (LineTooLong) rather
+// than being cut. Also what stops a file without line ends (a device that
+// never ends, a sparse file of zeros) from exhausting memory.
+inline constexpr qint64 MaxLineLength = qint64(1) << 30; // 1 GiB
+
 // Read position (bytes read so far) and the file length taken before opening.
 // Called once per block read, not once per line.
 using LoadProgress = std::function<void(qint64 position, qint64 length)>;
@@ -53,6 +61,10 @@ public:
     // An entry of another format; `context` is what cutting it again needs.
     virtual void addEntry(std::string_view line, qint64 lineOffset, LineEncoding encoding, const MappedLine &entry,
                           const EntryContext &context) = 0;
+    // Asked before each block is read: false ends the read there, without
+    // cutting a last line that may be incomplete (an export whose output has
+    // failed). The result then tells of the lines read so far.
+    virtual bool wantsMore() const { return true; }
 };
 
 // Reads a whole log line by line and parses every line, starting from a fresh
@@ -62,12 +74,17 @@ public:
 // extra line; a UTF-8 byte-order mark at the start of the file is skipped.
 // Stops at the first line that does not fit the format; the lines before it
 // have reached the sink. Lines appended by another process while the read runs
-// are read too. With keepText, `buffer` ends up holding the whole file and
+// are read too. Pipes and devices are read like files. Running out of memory
+// fails the load (OutOfMemory), with the lines before it kept. With keepText, `buffer` ends up holding the whole file and
 // lineOffset indexes it; otherwise `buffer` is scratch space.
+// `path` may carry bytes that are not UTF-8 (see PathFromNative).
 LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLineSink &sink,
-                   const LoadProgress &progress = {}, InputFormat inputFormat = InputFormat::Auto);
+                   const LoadProgress &progress = {}, qint64 maxLineLength = MaxLineLength,
+                   InputFormat inputFormat = InputFormat::Auto);
 
 // Appends one row per line of the log at `path` to `table` (which it never
-// empties). On failure the rows of the lines before the bad one stay.
+// empties). On failure the rows of the lines before the bad one stay. Only a
+// regular file is loaded: anything else (a FIFO, a device) fails at once
+// rather than blocking the window or never ending.
 LoadResult LoadLogInto(LogTable &table, const QString &path, const LoadProgress &progress = {},
                        InputFormat inputFormat = InputFormat::Auto);

@@ -234,9 +234,16 @@ void LogTable::appendRow(qint64 lineOffset, qsizetype lineLength, LineEncoding e
     row.length = quint32(lineLength);
     row.flags = quint16(quint16(encoding) | (widthCode(protocolWidthBefore) << StoredRow::WidthShift)
                         | (parsed.isDeny ? StoredRow::DenyFlag : 0));
+    // Both containers grow or neither does, also when memory runs out.
     if (!identityOrder_)
         order_.push_back(RowId(rows_->size()));
-    rows_->push_back(row);
+    try {
+        rows_->push_back(row);
+    } catch (...) {
+        if (!identityOrder_)
+            order_.pop_back();
+        throw;
+    }
 }
 
 void LogTable::appendEntry(qint64 lineOffset, qsizetype lineLength, LineEncoding encoding, const MappedLine &entry,

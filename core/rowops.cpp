@@ -171,8 +171,13 @@ void KeepRowsContaining(LogTable &table, int column, const QString &text)
 
 qint32 ReadCellNumber(QStringView cell)
 {
+    // toInt() would stop at a NUL and read "80\0" as 80; the ASCII scan
+    // reads it as not a number, and so must every encoding.
+    const QStringView text = cell.left(31);
+    if (text.contains(QChar(0)))
+        return 0;
     bool ok = false;
-    const qint32 value = cell.left(31).trimmed().toInt(&ok);
+    const qint32 value = text.trimmed().toInt(&ok);
     return ok ? value : 0;
 }
 

@@ -34,8 +34,13 @@ void ResultsBox::changeEvent(QEvent *event)
 void ResultsBox::Append(const QString &more)
 {
     text += more;
+    // Follow the end only while the view is at the end: a user who scrolled
+    // up to read earlier lines stays where they are.
+    QScrollBar *bar = verticalScrollBar();
+    const bool following = bar->value() == bar->maximum();
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
     end.insertText(ForDisplay(more));
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    if (following)
+        bar->setValue(bar->maximum());
 }

@@ -27,7 +27,7 @@ void AppendLatin1AsUtf8(std::string &utf8, std::string_view latin1)
 // written straight from the line's bytes; Latin-1 cells are converted.
 class ExportSink : public LogLineSink {
 public:
-    explicit ExportSink(RowWriter &writer) : writer_(writer) {}
+    ExportSink(RowWriter &writer, const OutputBuffer &out) : writer_(writer), out_(out) {}
 
     // The header goes out with the first row, so that a log that cannot be
     // opened gives no output at all.
@@ -76,6 +76,9 @@ public:
         writer_.writeRow(cells, entry.isDeny());
     }
 
+    // Once the output has failed, reading on would be wasted work.
+    bool wantsMore() const override { return !out_.failed(); }
+
 private:
     std::string_view typeText(std::string_view line, LineEncoding encoding, LineType type)
     {
@@ -88,6 +91,7 @@ private:
     }
 
     RowWriter &writer_;
+    const OutputBuffer &out_;
     std::array<std::string, ColumnCount> converted_;
     std::string otherType_;
     bool headerWritten_ = false;
@@ -128,9 +132,9 @@ int RunExport(const QString &path, InputFormat input, ExportFormat format, std::
 {
     OutputBuffer buffer(out);
     RowWriter writer(format, buffer);
-    ExportSink sink(writer);
+    ExportSink sink(writer, buffer);
     QByteArray scratch;
-    const LoadResult result = ReadLog(path, scratch, false, sink, {}, input);
+    const LoadResult result = ReadLog(path, scratch, false, sink, {}, MaxLineLength, input);
     if (result.ok() || result.error.kind == LoadError::Kind::BadLine)
         sink.writeHeaderOnce();
     return Finish(buffer, result, err);
@@ -141,7 +145,7 @@ int RunStats(const QString &path, InputFormat input, std::FILE *out, std::FILE *
     OutputBuffer buffer(out);
     DiscardingSink sink;
     QByteArray scratch;
-    const LoadResult result = ReadLog(path, scratch, false, sink, {}, input);
+    const LoadResult result = ReadLog(path, scratch, false, sink, {}, MaxLineLength, input);
     if (result.ok()) {
         const RequestCounters &counts = result.counters;
         const std::pair<const char *, qint64> lines[] = {

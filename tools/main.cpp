@@ -2,8 +2,8 @@
 // core, for scripts and for use in other programs.
 
 #include "commands.h"
+#include "nativepath.h"
 
-#include <QFile>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -22,7 +22,7 @@ constexpr char HelpText[] =
     "Reads a firewall log the way the viewer loads it and writes it elsewhere.\n"
     "\n"
     "Commands:\n"
-    "  export    one output row per log line, in file order\n"
+    "  export    one output row per log entry, in file order\n"
     "  stats     the request counts: Permit, Deny, TCP, UDP, ICMP and Total\n"
     "            (Total = Permit + Deny), one \"Name N\" per line\n"
     "\n"
@@ -46,6 +46,9 @@ constexpr char HelpText[] =
     "  json  JSON Lines: one object per line with the string keys Type, Date,\n"
     "        Rule, Action, Direction, Protocol, From, PortFrom, To, PortTo,\n"
     "        Owner and the boolean IsDeny\n"
+    "LOGFILE may be a pipe; - reads standard input. A line longer than 1 GiB\n"
+    "fails the load.\n"
+    "\n"
     "Cells are written exactly as cut from the line, nothing trimmed. IsDeny\n"
     "is true or false. Output is UTF-8: a log line that is not valid UTF-8 is\n"
     "read as Latin-1.\n"
@@ -136,6 +139,14 @@ std::variant<Invocation, UsageError> ParseArguments(const std::vector<std::strin
     return invocation;
 }
 
+// The log named on the command line, byte for byte; "-" is standard input.
+QString LogPathArgument(const char *argument)
+{
+    if (std::string_view(argument) == "-")
+        return QStringLiteral("/dev/stdin");
+    return PathFromNative(argument);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -153,10 +164,9 @@ int main(int argc, char **argv)
         std::fputs(HelpText, stdout);
         return ExitOk;
     case Invocation::Command::Export:
-        return RunExport(QFile::decodeName(invocation.logPath), invocation.input, invocation.format, stdout,
-                         stderr);
+        return RunExport(LogPathArgument(invocation.logPath), invocation.input, invocation.format, stdout, stderr);
     case Invocation::Command::Stats:
-        return RunStats(QFile::decodeName(invocation.logPath), invocation.input, stdout, stderr);
+        return RunStats(LogPathArgument(invocation.logPath), invocation.input, stdout, stderr);
     }
     return ExitUsage;
 }

@@ -7,6 +7,7 @@
 #include "logloader.h"
 #include "logtablemodel.h"
 #include "messages.h"
+#include "nativepath.h"
 #include "tools.h"
 #include "twips.h"
 #include "twipsgeometry.h"
@@ -14,9 +15,11 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
@@ -120,7 +123,10 @@ bool Form1::SetBackgroundPicture(const QString &path)
         ListView1->setPalette(QPalette());
         return true;
     }
-    const QPixmap picture(path);
+    QFile file; // opened by the bytes of its name, whatever their encoding
+    QPixmap picture;
+    if (OpenNativeFile(path, file))
+        picture = QPixmap::fromImage(QImageReader(&file).read());
     if (picture.isNull())
         return false;
     QPalette palette = ListView1->palette();

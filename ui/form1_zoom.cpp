@@ -41,9 +41,10 @@ void Form1::ShowInfos()
     LabAction->setText(row.Action);
     ShowActionColour(row.Action);
     // With host names on, From is looked up (and any message shown) before To.
-    SetField(TxtFrom, OptName->isChecked() ? LookupHostName(row.From) : row.From);
+    // The cell keeps its spaces (an ICMP source has a leading one); a lookup gets the bare address.
+    SetField(TxtFrom, OptName->isChecked() ? LookupHostName(TrimSpaces(row.From)) : row.From);
     SetField(TxtPortFrom, PortText(row.PortFrom));
-    SetField(TxtTo, OptName->isChecked() ? LookupHostName(row.To) : row.To);
+    SetField(TxtTo, OptName->isChecked() ? LookupHostName(TrimSpaces(row.To)) : row.To);
     SetField(TxtPortTo, PortText(row.PortTo));
     SetField(TxtProto, row.Protocol);
     SetField(TxtDir, row.Direction);
@@ -163,7 +164,8 @@ void Form1::ComlookupTo_Click()
     SendAddressToTools(ColTo);
 }
 
-// The tools window gets the address as stored, even while a host name is shown.
+// The tools window gets the address as stored, even while a host name is
+// shown, without the spaces around it.
 void Form1::SendAddressToTools(int column)
 {
     const std::optional<RowId> id = table_.resolve(CurrentRow);
@@ -174,7 +176,7 @@ void Form1::SendAddressToTools(int column)
     tools_->show();
     tools_->raise();
     tools_->activateWindow();
-    tools_->Init(table_.cell(*id, column));
+    tools_->Init(TrimSpaces(table_.cell(*id, column))); // the address without the cell's spaces
 }
 
 void Form1::TxtPortFrom_DblClick()
@@ -194,11 +196,9 @@ void Form1::StartPortList(const QLineEdit *portBox)
     if (!table_.resolve(CurrentRow) || !Config.PortListEnabled)
         return;
     const QStringList arguments = {TrimSpaces(portBox->text()), TrimSpaces(TxtProto->text())};
-    // A relative path names a file in the working directory, as the other paths of config.ini do.
-    QString program = Config.PortListPath;
-    const QFileInfo file(program);
-    if (file.isRelative() && file.exists())
-        program = file.absoluteFilePath();
+    // A relative path, a bare name too, names a file in the working directory,
+    // as the other paths of config.ini do: never a program found in PATH.
+    const QString program = QFileInfo(Config.PortListPath).absoluteFilePath();
     if (!QProcess::startDetached(program, arguments)) {
         ShowMessage(QString::fromLatin1(Msg::PortListNotStarted).arg(Config.PortListPath),
                     QString::fromLatin1(AppTitle), StyleExclamation);

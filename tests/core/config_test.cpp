@@ -1,4 +1,5 @@
 #include "config.h"
+#include "nativepath.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,10 @@ TEST_P(ReadConfigFile, ReadsFourLinesExactly)
     ASSERT_EQ(config.has_value(), c.ok);
     if (!c.ok)
         return;
-    EXPECT_EQ(config->LogPath, QString::fromUtf8(c.logPath));
-    EXPECT_EQ(config->PortListPath, QString::fromUtf8(c.portListPath));
-    EXPECT_EQ(config->PicturePath, QString::fromUtf8(c.picturePath));
+    // The values are file names: what counts is the bytes they open.
+    EXPECT_EQ(NativeFromPath(config->LogPath), QByteArray(c.logPath));
+    EXPECT_EQ(NativeFromPath(config->PortListPath), QByteArray(c.portListPath));
+    EXPECT_EQ(NativeFromPath(config->PicturePath), QByteArray(c.picturePath));
     EXPECT_EQ(config->PortListEnabled, c.portListEnabled);
 }
 
@@ -46,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"values_keep_their_spaces", "x\r\n fw.log \r\n /bin/ports \r\n pic ", true, " fw.log ", " /bin/ports ", " pic ", true},
         ConfigCase{"hash_on_first_line_has_no_effect", "#x\r\nfw.log\r\n/bin/ports", true, "fw.log", "/bin/ports", "", true},
         ConfigCase{"utf8_bom_and_non_ascii_path", "\xEF\xBB\xBFx\nj\xC3\xBCrnal.log", true, "jürnal.log", "", "", true},
-        ConfigCase{"latin1_path", "x\nj\xFCrnal.log", true, "jürnal.log", "", "", true}),
+        ConfigCase{"latin1_path_keeps_its_bytes", "x\nj\xFCrnal.log\n\xE9 ports\n\xFF.png", true, "j\xFCrnal.log",
+                   "\xE9 ports", "\xFF.png", true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ReadConfigFile, MissingFileOrDirectoryFails)

@@ -65,6 +65,26 @@ TEST_F(RowOps, NumericSortOrdersByNumberWithEmptyAsZeroAndKeepsTies)
     EXPECT_EQ(column(ColRule), list({"d", "f", "a", "b", "e", "c"})); // equal rows keep their order
 }
 
+// A port cell that is not wholly a number counts as 0 whatever the line's
+// encoding: "80" followed by a NUL is not 80 in a UTF-8 or Latin-1 line either.
+TEST_F(RowOps, NumericSortReadsACellWithANulAsZeroInEveryEncoding)
+{
+    const auto lineWith = [](const QByteArray &rule, const QByteArray &port) {
+        return "1,[14/Dec/2026 05:15:56] Rule '" + rule + "' Blocked:In UDP 10.0.0.1:" + port
+               + "->10.0.0.2:53, Owner: o\r\n";
+    };
+    const QByteArray nul80("80\0", 3);
+    const QByteArray log = lineWith("five", "5") + lineWith("ascii", nul80) + lineWith("utf8 \xC3\xA9", nul80)
+                           + lineWith("latin1 \xE9", nul80) + lineWith("ninety", "90");
+    ASSERT_TRUE(LoadLogInto(table, files.write(QStringLiteral("fw.log"), log)).ok());
+    ASSERT_EQ(table.encoding(table.idAt(2)), LineEncoding::Utf8);
+    ASSERT_EQ(table.encoding(table.idAt(3)), LineEncoding::Latin1);
+    SortRowsByNumber(table, ColPortFrom, true);
+    EXPECT_EQ(column(ColRule), QStringList({QStringLiteral("ascii"), QStringLiteral("utf8 \u00e9"),
+                                            QStringLiteral("latin1 \u00e9"), QStringLiteral("five"),
+                                            QStringLiteral("ninety")}));
+}
+
 TEST_F(RowOps, TextSortIgnoresCaseAndIsStableBothWays)
 {
     loadRows({{'1', "beta", "1.1.1.1", "1"}, {'1', "Alpha", "1.1.1.1", "2"}, {'1', "alpha", "1.1.1.1", "3"},

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -112,6 +113,27 @@ private slots:
         const QRect pixels(TwipsToPixels(twips.left(), dpi), TwipsToPixels(twips.top(), dpi),
                            TwipsToPixels(twips.width(), dpi), TwipsToPixels(twips.height(), dpi));
         QCOMPARE(control->geometry(), pixels);
+    }
+
+    // Appended lines follow the end only while the view is there: a user who
+    // scrolled up keeps reading where they were.
+    void resultsFollowTheEndOnlyWhileAtTheEnd()
+    {
+        ResultsBox *results = Control<ResultsBox>("TxtResults");
+        tools->show();
+        for (int i = 0; i < 100; ++i)
+            results->Append(QStringLiteral("hop %1\r\n").arg(i));
+        QScrollBar *bar = results->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+        bar->setValue(3);
+        results->Append(QStringLiteral("one more\r\n"));
+        QCOMPARE(bar->value(), 3);
+        bar->setValue(bar->maximum());
+        const int before = bar->maximum();
+        results->Append(QStringLiteral("and another\r\n"));
+        QVERIFY(bar->maximum() > before);
+        QCOMPARE(bar->value(), bar->maximum());
     }
 
     void windowSettings()

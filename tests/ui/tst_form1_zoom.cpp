@@ -232,6 +232,22 @@ private slots:
         tools->close();
     }
 
+    // An ICMP row's From cell starts with a space; the Tools window gets the
+    // address without it, while the zoom field shows the cell as cut.
+    void toolsGetTheAddressWithoutSpaces()
+    {
+        LoadedViewer viewer;
+        QVERIFY(viewer.start({LogLine({.protocol = QStringLiteral("ICMP Echo"), .from = QStringLiteral("127.0.0.1"),
+                                       .portFrom = QString(), .portTo = QString()})}));
+        viewer.click("ButZoom");
+        QCOMPARE(viewer.text("TxtFrom"), QStringLiteral(" 127.0.0.1"));
+        viewer.click("ComlookupFrom");
+        Tools *tools = OpenTools();
+        QVERIFY(tools);
+        QCOMPARE(tools->findChild<QLabel *>(QStringLiteral("LabIP"))->text(), QStringLiteral("127.0.0.1"));
+        tools->close();
+    }
+
     // The program gets the port and the protocol as two whole arguments, never
     // through a shell (its path has a space).
     void portListProgramGetsTwoArguments_data()
@@ -274,6 +290,8 @@ private slots:
         QTest::addColumn<int>("messages");
         QTest::newRow("missing program: a message naming it") << "/nonexistent/portlist" << 1;
         QTest::newRow("switched off: nothing at all") << "  #/nonexistent/portlist" << 0;
+        // "sh" is in PATH but not in the working directory: it must not run.
+        QTest::newRow("bare name not in the working directory: a message") << "sh" << 1;
     }
 
     void portListProgramThatCannotStart()
@@ -287,7 +305,7 @@ private slots:
         QCOMPARE(viewer.recorder.messages.size(), messages);
         if (messages > 0) {
             const Message &message = viewer.recorder.messages[0];
-            QVERIFY(message.text.contains(QStringLiteral("/nonexistent/portlist")));
+            QVERIFY(message.text.contains(portList));
             QCOMPARE(message.title, QString::fromLatin1(AppTitle));
             QCOMPARE(message.style, int(StyleExclamation));
         }
