@@ -45,13 +45,14 @@ private:
 // for a terminator, so a very long line is not searched again at every block.
 class LineCutter {
 public:
-    LineCutter(LogLineSink &sink, LoadResult &result, qint64 maxLineLength)
-        : sink_(sink), result_(result), maxLineLength_(size_t(maxLineLength))
+    LineCutter(LogLineSink &sink, LoadResult &result, qint64 maxLineLength, bool skipBadLines = false)
+        : sink_(sink), result_(result), maxLineLength_(size_t(maxLineLength)), skipBadLines_(skipBadLines)
     {
     }
 
     // Lines handed on, skipped or ignored so far.
     qint64 linesTaken() const { return result_.lineCount + notEntries_; }
+    LineParseState &state() { return state_; }
 
     // Returns false when a line does not fit the format.
     bool cut(const QByteArray &buffer, qsizetype &from, bool atEnd)
@@ -94,10 +95,19 @@ private:
             return true;
         }
         ParsedLine parsed;
+        const LineParseState before = state_;
         const ParseFailure failure = ParseLogLine(line, encoding, state_, parsed);
+        const qint64 lineNumber = result_.lineCount + result_.skippedLines + 1;
+        if (failure != ParseFailure::None && skipBadLines_) {
+            state_ = before; // the next line reads as if the bad one were not there
+            if (result_.firstSkippedLine == 0)
+                result_.firstSkippedLine = lineNumber;
+            ++result_.skippedLines;
+            return true;
+        }
         if (failure != ParseFailure::None) {
             result_.error.kind = LoadError::Kind::BadLine;
-            result_.error.lineNumber = result_.lineCount + 1;
+            result_.error.lineNumber = lineNumber;
             result_.error.failure = failure;
             return false;
         }
@@ -132,6 +142,7 @@ private:
     qint64 notEntries_ = 0; // lines of another format that were skipped or ignored
     size_t maxLineLength_;
     size_t scanned_ = 0;
+    bool skipBadLines_ = false;
 };
 
 // A whole log is read into one big buffer; asking for huge pages for it
@@ -228,9 +239,10 @@ void reserveRoom(QByteArray &buffer, qint64 length, bool keepText, qint64 blockS
 }
 
 // Reads the open file block by block into `buffer` and cuts its lines.
-void readLines(QFile &file, qint64 length, QByteArray &buffer, bool keepText, LineCutter &cutter,
-               LogLineSink &sink, LoadResult &result, const LoadProgress &progress, InputFormat inputFormat)
+void readLines(QFile &file, qint64 length, QByteArray &buffer, const ReadOptions &options, LineCutter &cutter,
+               LogLineSink &sink, LoadResult &result, const LoadProgress &progress)
 {
+    const bool keepText = options.keepText;
     const qint64 blockSize = keepText ? KeptBlockSize : StreamBlockSize;
     reserveRoom(buffer, length, keepText, blockSize);
 
@@ -239,13 +251,18 @@ void readLines(QFile &file, qint64 length, QByteArray &buffer, bool keepText, Li
     qint64 position = 0;
     bool atEnd = false;
     bool markChecked = false; // a UTF-8 byte-order mark at the start is skipped
-    bool formatKnown = inputFormat != InputFormat::Auto;
+    bool formatKnown = options.inputFormat != InputFormat::Auto;
     if (formatKnown)
-        ChooseFormat(result, FormatAsked(inputFormat), file);
+        ChooseFormat(result, FormatAsked(options.inputFormat), file);
     while (!atEnd && sink.wantsMore()) {
+        if (options.cancel && options.cancel->load(std::memory_order_relaxed)) {
+            result.cancelled = true;
+            return;
+        }
         const qsizetype oldSize = buffer.size();
         buffer.resize(oldSize + blockSize);
-        const qint64 got = file.read(buffer.data() + oldSize, blockSize);
+        const qint64 wanted = options.stopAtOpenLength ? std::min(blockSize, length - position) : blockSize;
+        const qint64 got = wanted > 0 ? file.read(buffer.data() + oldSize, wanted) : 0;
         buffer.resize(oldSize + std::max<qint64>(got, 0));
         if (got < 0) {
             fileError(result, LoadError::Kind::FileUnreadable, file.errorString());
@@ -259,8 +276,10 @@ void readLines(QFile &file, qint64 length, QByteArray &buffer, bool keepText, Li
             if (position < qint64(Utf8ByteOrderMark.size()) && !atEnd)
                 continue; // too early to tell
             markChecked = true;
-            if (std::string_view(buffer.constData() + start, size_t(position)).starts_with(Utf8ByteOrderMark))
+            if (std::string_view(buffer.constData() + start, size_t(position)).starts_with(Utf8ByteOrderMark)) {
                 next += qsizetype(Utf8ByteOrderMark.size());
+                result.consumed += qint64(Utf8ByteOrderMark.size());
+            }
         }
         if (!formatKnown) {
             const std::string_view head(buffer.constData() + next, size_t(buffer.size() - next));
@@ -269,13 +288,28 @@ void readLines(QFile &file, qint64 length, QByteArray &buffer, bool keepText, Li
             formatKnown = true;
             ChooseFormat(result, DetectLogFormat(head, atEnd), file);
         }
-        if (!cutter.cut(buffer, next, atEnd))
+        const qsizetype cutFrom = next;
+        const bool ok = cutter.cut(buffer, next, atEnd && !options.holdBackUnterminated);
+        result.consumed += next - cutFrom;
+        if (!ok)
             return;
         if (!keepText && next > start) {
             buffer.remove(start, next - start);
             next = start;
         }
     }
+    result.endState = cutter.state();
+    if (keepText)
+        buffer.resize(next); // a held-back line is read again when it is complete
+}
+
+bool refuseUnlessRegular(const QString &path, LoadResult &result)
+{
+    struct stat status {};
+    if (::stat(NativeFromPath(path).constData(), &status) == 0 && !S_ISREG(status.st_mode)
+        && !S_ISDIR(status.st_mode))
+        return !fileError(result, LoadError::Kind::FileUnreadable, QStringLiteral("not a regular file"));
+    return false;
 }
 
 } // namespace
@@ -283,17 +317,30 @@ void readLines(QFile &file, qint64 length, QByteArray &buffer, bool keepText, Li
 LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLineSink &sink,
                    const LoadProgress &progress, qint64 maxLineLength, InputFormat inputFormat)
 {
+    ReadOptions options;
+    options.keepText = keepText;
+    options.maxLineLength = maxLineLength;
+    options.inputFormat = inputFormat;
+    return ReadLog(path, buffer, options, sink, progress);
+}
+
+LoadResult ReadLog(const QString &path, QByteArray &buffer, const ReadOptions &options, LogLineSink &sink,
+                   const LoadProgress &progress)
+{
+    const bool keepText = options.keepText;
     LoadResult result;
     result.error.path = path;
+    if (options.regularFileOnly && refuseUnlessRegular(path, result))
+        return result;
     QFile file;
     qint64 length = 0;
     if (!openLog(path, file, length, result))
         return result;
     if (!keepText)
         buffer.clear();
-    LineCutter cutter(sink, result, maxLineLength);
+    LineCutter cutter(sink, result, options.maxLineLength);
     try {
-        readLines(file, length, buffer, keepText, cutter, sink, result, progress, inputFormat);
+        readLines(file, length, buffer, options, cutter, sink, result, progress);
     } catch (const std::bad_alloc &) {
         // The rows already handed over stay; the line being read is lost.
         result.error = LoadError();
@@ -306,19 +353,76 @@ LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLi
     return result;
 }
 
-LoadResult LoadLogInto(LogTable &table, const QString &path, const LoadProgress &progress, InputFormat inputFormat)
+LoadResult StartReading(const QString &path, InputFormat input)
 {
-    // Opening a FIFO would wait for a writer, and a device may never end.
-    struct stat status {};
-    if (::stat(NativeFromPath(path).constData(), &status) == 0 && !S_ISREG(status.st_mode)
-        && !S_ISDIR(status.st_mode)) {
-        LoadResult result;
-        result.error.path = path;
-        fileError(result, LoadError::Kind::FileUnreadable, QStringLiteral("not a regular file"));
+    LoadResult result;
+    QFile file;
+    qint64 length = 0;
+    if (!openLog(path, file, length, result))
+        return LoadResult();
+    if (input != InputFormat::Auto) {
+        ChooseFormat(result, FormatAsked(input), file);
         return result;
     }
+    QByteArray head = file.read(DetectionWindow + qint64(Utf8ByteOrderMark.size()));
+    std::string_view view(head.constData(), size_t(head.size()));
+    if (view.starts_with(Utf8ByteOrderMark))
+        view.remove_prefix(Utf8ByteOrderMark.size());
+    ChooseFormat(result, DetectLogFormat(view, file.atEnd()), file);
+    return result;
+}
+
+LoadResult LoadLogInto(LogTable &table, const QString &path, const LoadProgress &progress, InputFormat inputFormat)
+{
     TableSink sink(table);
-    return ReadLog(path, table.text(), true, sink, progress, MaxLineLength, inputFormat);
+    ReadOptions options;
+    options.keepText = true;
+    options.regularFileOnly = true;
+    options.inputFormat = inputFormat;
+    return ReadLog(path, table.text(), options, sink, progress);
+}
+
+// LineFeed: every piece is cut as a whole; a last line without its end is a
+// line too, since the follower hands out only lines it has seen the end of (or
+// gave up waiting for).
+class LineFeed::Cutter : public LineCutter {
+public:
+    using LineCutter::LineCutter;
+};
+
+LineFeed::LineFeed(LogLineSink &sink, const LineParseState &state, qint64 linesBefore)
+{
+    result_.lineCount = linesBefore;
+    cutter_ = std::make_unique<Cutter>(sink, result_, MaxLineLength, true);
+    cutter_->state() = state;
+    result_.endState = state;
+}
+
+LineFeed::~LineFeed() = default;
+
+void LineFeed::continueFormat(const LoadResult &loaded)
+{
+    result_.format = loaded.format;
+    result_.entryReader = loaded.entryReader;
+}
+
+void LineFeed::feed(const QByteArray &buffer, qsizetype from)
+{
+    const qsizetype begin = from;
+    cutter_->cut(buffer, from, true);
+    result_.consumed += from - begin;
+    result_.endState = cutter_->state();
+}
+
+const LoadResult &LineFeed::result() const
+{
+    return result_;
+}
+
+void LineFeed::rewind(const LoadResult &earlier)
+{
+    result_ = earlier;
+    cutter_->state() = earlier.endState;
 }
 
 QString LoadError::describe() const

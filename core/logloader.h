@@ -7,7 +7,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 class LogTable;
@@ -31,6 +33,15 @@ struct LoadResult {
     LoadError error;
     RequestCounters counters; // the counts of the lines read, also after a failure
     qint64 lineCount = 0;     // lines parsed successfully (the entries, in another format)
+    // Lines that did not fit the format and were skipped (only where skipping is
+    // asked for: a followed log), and the number of the first of them.
+    qint64 skippedLines = 0;
+    qint64 firstSkippedLine = 0;
+    // Bytes of the file read up to the end of the last line taken, terminator
+    // included: where reading goes on when the log grows.
+    qint64 consumed = 0;
+    LineParseState endState; // the parser state after the last line taken
+    bool cancelled = false;  // stopped by ReadOptions::cancel; the rest is unread
     LogFormat format = LogFormat::Native; // as asked for, or as detected
     qint64 skippedCount = 0;  // lines of another format that were not firewall entries
     // Where reading stopped in another format (e.g. its "#Fields:" layout), for
@@ -67,6 +78,26 @@ public:
     virtual bool wantsMore() const { return true; }
 };
 
+// How ReadLog reads. The defaults read the whole file, lines appended while
+// it runs included.
+struct ReadOptions {
+    bool keepText = false;
+    // Only a regular file is read: opening a FIFO would wait for a writer, and a
+    // device may never end.
+    bool regularFileOnly = false;
+    // Reads no further than the length that the file had when it was opened, so
+    // that a kept buffer never has to grow (and move) while others look at it.
+    bool stopAtOpenLength = false;
+    // Leaves a last line without a line end unread: a followed log's writer is
+    // still writing it.
+    bool holdBackUnterminated = false;
+    // Checked once per block; when it becomes true the read stops.
+    const std::atomic<bool> *cancel = nullptr;
+    qint64 maxLineLength = MaxLineLength;
+    // Auto: the format that the first DetectionWindow bytes show.
+    InputFormat inputFormat = InputFormat::Auto;
+};
+
 // Reads a whole log line by line and parses every line, starting from a fresh
 // LineParseState. The format is `inputFormat`, or with Auto the one its first
 // DetectionWindow bytes show. Lines of another format that are not firewall
@@ -81,6 +112,43 @@ public:
 LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLineSink &sink,
                    const LoadProgress &progress = {}, qint64 maxLineLength = MaxLineLength,
                    InputFormat inputFormat = InputFormat::Auto);
+LoadResult ReadLog(const QString &path, QByteArray &buffer, const ReadOptions &options, LogLineSink &sink,
+                   const LoadProgress &progress = {});
+
+// The format of the log at `path` (`input`, or with Auto the one its first
+// DetectionWindow bytes show) and a fresh reader for it, in `format` and
+// `entryReader`; for reading its lines in pieces with LineFeed. A file that
+// cannot be read reads as the native log.
+LoadResult StartReading(const QString &path, InputFormat input);
+
+// Parses lines that arrive in pieces (a followed log), carrying the parser state
+// on from piece to piece. Each piece holds whole lines, each with its line end,
+// except that the last one may lack it. A line that does not fit the format is
+// skipped and counted, not an error.
+class LineFeed {
+public:
+    explicit LineFeed(LogLineSink &sink, const LineParseState &state = {}, qint64 linesBefore = 0);
+    ~LineFeed();
+    LineFeed(const LineFeed &) = delete;
+    LineFeed &operator=(const LineFeed &) = delete;
+
+    // Reads on in the format of `loaded` (and where its reader stopped, e.g. the
+    // "#Fields:" layout of a Windows Firewall log) instead of the native one.
+    void continueFormat(const LoadResult &loaded);
+
+    // Parses the lines of buffer[from, end); lineOffset passed to the sink indexes `buffer`.
+    void feed(const QByteArray &buffer, qsizetype from);
+
+    // Counts since construction: lines taken, skipped, counters; endState is the carried state.
+    const LoadResult &result() const;
+    // Puts the parser back to an earlier state (a line shown early, then withdrawn).
+    void rewind(const LoadResult &earlier);
+
+private:
+    class Cutter;
+    std::unique_ptr<Cutter> cutter_;
+    LoadResult result_;
+};
 
 // Appends one row per line of the log at `path` to `table` (which it never
 // empties). On failure the rows of the lines before the bad one stay. Only a

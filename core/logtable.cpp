@@ -27,27 +27,6 @@ int widthFromCode(unsigned code)
 
 } // namespace
 
-// One row in 12 bytes: where its line lies in the text (48-bit offset), its
-// length, and what the parser needs to cut the line again exactly as the
-// load did (the protocol width carried in from the line before, the colour).
-struct StoredRow {
-    quint32 offsetLow;
-    quint16 offsetHigh;
-    quint16 flags;
-    quint32 length;
-
-    enum : quint16 {
-        EncodingMask = 0x3,      // LineEncoding
-        WidthShift = 2,          // protocol width before the line: 0, 4 or 9
-        WidthMask = 0x3 << WidthShift,
-        DenyFlag = 1 << 4,       // cell 0 drawn red
-        RemovedFlag = 1 << 5,    // taken out by a filter
-        MappedFlag = 1 << 6,     // an entry of another format; the width bits hold its LineType
-    };
-
-    qint64 offset() const { return qint64(offsetLow) | (qint64(offsetHigh) << 32); }
-};
-static_assert(sizeof(StoredRow) == 12);
 
 // Rows in fixed-size blocks: appending never moves earlier rows, so a big load
 // never holds two copies of the row array at once.
@@ -85,6 +64,7 @@ LogTable::~LogTable() = default;
 void LogTable::clear()
 {
     text_ = QByteArray();
+    appended_.clear();
     rows_->clear();
     contexts_.clear();
     order_ = {};
@@ -142,7 +122,36 @@ std::vector<qsizetype> LogTable::positionsOf(const std::vector<RowId> &ids) cons
 std::string_view LogTable::lineBytes(RowId id) const
 {
     const StoredRow &row = (*rows_)[id];
-    return std::string_view(text_.constData() + row.offset(), row.length);
+    const qint64 offset = row.offset();
+    if (offset < text_.size())
+        return std::string_view(text_.constData() + offset, row.length);
+    return appendedBytes(offset, qsizetype(row.length));
+}
+
+std::string_view LogTable::appendedBytes(qint64 offset, qsizetype length) const
+{
+    const auto after = std::upper_bound(appended_.begin(), appended_.end(), offset,
+                                        [](qint64 wanted, const TextBlock &block) { return wanted < block.offset; });
+    const TextBlock &block = *(after - 1);
+    return std::string_view(block.bytes.constData() + (offset - block.offset), size_t(length));
+}
+
+qint64 LogTable::appendText(std::string_view bytes)
+{
+    constexpr qsizetype MinimumBlock = 4 << 20;
+    const qsizetype size = qsizetype(bytes.size());
+    if (appended_.empty() || appended_.back().bytes.capacity() - appended_.back().bytes.size() < size) {
+        const qint64 offset = appended_.empty() ? text_.size()
+                                                : appended_.back().offset + appended_.back().bytes.size();
+        // Blocks grow with the text, so that a long follow makes few of them.
+        const qsizetype capacity = std::max({MinimumBlock, size, qsizetype((offset) / 8)});
+        appended_.push_back({offset, QByteArray()});
+        appended_.back().bytes.reserve(capacity);
+    }
+    TextBlock &block = appended_.back();
+    const qint64 offset = block.offset + block.bytes.size();
+    block.bytes.append(bytes.data(), size);
+    return offset;
 }
 
 LineEncoding LogTable::encoding(RowId id) const
@@ -212,6 +221,21 @@ QString LogTable::cell(RowId id, int column) const
     return DecodeText(cellBytes(id, column), encoding(id));
 }
 
+std::array<std::string_view, ColumnCount> LogTable::cellsBytes(RowId id) const
+{
+    if (isMapped(id))
+        return recut(id).cells;
+    const std::string_view line = lineBytes(id);
+    const ParsedLine parsed = parse(id);
+    std::array<std::string_view, ColumnCount> cells;
+    cells[ColType] = TypeBytes(line, encoding(id), parsed.type);
+    for (int column = ColDate; column < ColumnCount; ++column) {
+        const ParsedLine::Range range = parsed.cells[size_t(column)];
+        cells[size_t(column)] = line.substr(range.begin, range.end - range.begin);
+    }
+    return cells;
+}
+
 LogRecord LogTable::record(RowId id) const
 {
     if (isMapped(id)) {
@@ -225,15 +249,36 @@ LogRecord LogTable::record(RowId id) const
     return MakeRecord(lineBytes(id), encoding(id), parse(id));
 }
 
-void LogTable::appendRow(qint64 lineOffset, qsizetype lineLength, LineEncoding encoding, int protocolWidthBefore,
-                         const ParsedLine &parsed)
+StoredRow LogTable::packRow(qint64 lineOffset, qsizetype lineLength, LineEncoding encoding, int protocolWidthBefore,
+                           bool isDeny)
 {
     StoredRow row{};
     row.offsetLow = quint32(lineOffset);
     row.offsetHigh = quint16(lineOffset >> 32);
     row.length = quint32(lineLength);
     row.flags = quint16(quint16(encoding) | (widthCode(protocolWidthBefore) << StoredRow::WidthShift)
-                        | (parsed.isDeny ? StoredRow::DenyFlag : 0));
+                        | (isDeny ? StoredRow::DenyFlag : 0));
+    return row;
+}
+
+void LogTable::appendRow(qint64 lineOffset, qsizetype lineLength, LineEncoding encoding, int protocolWidthBefore,
+                         const ParsedLine &parsed)
+{
+    pushRow(packRow(lineOffset, lineLength, encoding, protocolWidthBefore, parsed.isDeny));
+}
+
+void LogTable::appendRows(const RowBlock &rows)
+{
+    auto context = rows.contexts.begin();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        for (; context != rows.contexts.end() && context->first == i; ++context)
+            noteContext(nextRowId(), context->second);
+        pushRow(rows[i]);
+    }
+}
+
+void LogTable::pushRow(const StoredRow &row)
+{
     // Both containers grow or neither does, also when memory runs out.
     if (!identityOrder_)
         order_.push_back(RowId(rows_->size()));
@@ -246,21 +291,75 @@ void LogTable::appendRow(qint64 lineOffset, qsizetype lineLength, LineEncoding e
     }
 }
 
-void LogTable::appendEntry(qint64 lineOffset, qsizetype lineLength, LineEncoding encoding, const MappedLine &entry,
-                           const EntryContext &context)
+StoredRow LogTable::packEntry(qint64 lineOffset, qsizetype lineLength, LineEncoding encoding, const MappedLine &entry)
 {
-    const auto id = RowId(rows_->size());
-    if (contexts_.empty() || !(contexts_.back().second == context))
-        contexts_.emplace_back(id, context);
     StoredRow row{};
     row.offsetLow = quint32(lineOffset);
     row.offsetHigh = quint16(lineOffset >> 32);
     row.length = quint32(lineLength);
     row.flags = quint16(quint16(encoding) | (quint16(entry.type) << StoredRow::WidthShift) | StoredRow::MappedFlag
                         | (entry.isDeny() ? StoredRow::DenyFlag : 0));
-    if (!identityOrder_)
-        order_.push_back(id);
-    rows_->push_back(row);
+    return row;
+}
+
+void LogTable::noteContext(RowId id, const EntryContext &context)
+{
+    if (contexts_.empty() || !(contexts_.back().second == context))
+        contexts_.emplace_back(id, context);
+}
+
+void LogTable::appendEntry(qint64 lineOffset, qsizetype lineLength, LineEncoding encoding, const MappedLine &entry,
+                           const EntryContext &context)
+{
+    noteContext(nextRowId(), context);
+    pushRow(packEntry(lineOffset, lineLength, encoding, entry));
+}
+
+void LogTable::viewText(const char *bytes, qsizetype size)
+{
+    text_ = QByteArray::fromRawData(bytes, size);
+}
+
+void LogTable::adoptText(QByteArray &&text)
+{
+    text_ = std::move(text);
+}
+
+void LogTable::placeNewRows(RowId firstNew, const RowLess &less, const RowVisible &visible)
+{
+    if (!less && !visible)
+        return;
+    materializeOrder();
+    const auto firstNewAt = std::find_if(order_.begin(), order_.end(), [&](RowId id) { return id >= firstNew; });
+    std::vector<RowId> fresh(firstNewAt, order_.end());
+    order_.erase(firstNewAt, order_.end());
+    if (visible) {
+        const auto hidden = std::stable_partition(fresh.begin(), fresh.end(), visible);
+        std::for_each(hidden, fresh.end(), [this](RowId id) { markRemoved(id); });
+        fresh.erase(hidden, fresh.end());
+    }
+    if (!less) {
+        order_.insert(order_.end(), fresh.begin(), fresh.end());
+        return;
+    }
+    // Few new rows among many: each finds its place by a binary search, then
+    // the order is spread out in place, from its end.
+    std::stable_sort(fresh.begin(), fresh.end(), less);
+    std::vector<size_t> places(fresh.size());
+    auto searchFrom = order_.begin();
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        searchFrom = std::upper_bound(searchFrom, order_.end(), fresh[i], less);
+        places[i] = size_t(searchFrom - order_.begin());
+    }
+    size_t oldEnd = order_.size();
+    order_.resize(order_.size() + fresh.size());
+    for (size_t i = fresh.size(); i-- > 0;) {
+        const size_t moved = oldEnd - places[i];
+        std::move_backward(order_.begin() + qsizetype(places[i]), order_.begin() + qsizetype(oldEnd),
+                           order_.begin() + qsizetype(places[i] + i + 1 + moved));
+        order_[places[i] + i] = fresh[i];
+        oldEnd = places[i];
+    }
 }
 
 void LogTable::materializeOrder()

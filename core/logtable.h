@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -30,6 +31,40 @@ private:
     quint64 generation_ = 0;
     RowId id_ = 0;
 };
+
+// One row in 12 bytes: where its line lies in the text (48-bit offset), its
+// length, and what the parser needs to cut the line again exactly as the
+// load did (the protocol width carried in from the line before, the colour).
+struct StoredRow {
+    quint32 offsetLow;
+    quint16 offsetHigh;
+    quint16 flags;
+    quint32 length;
+
+    enum : quint16 {
+        EncodingMask = 0x3,      // LineEncoding
+        WidthShift = 2,          // protocol width before the line: 0, 4 or 9
+        WidthMask = 0x3 << WidthShift,
+        DenyFlag = 1 << 4,       // cell 0 drawn red
+        RemovedFlag = 1 << 5,    // taken out by a filter
+        MappedFlag = 1 << 6,     // an entry of another format; the width bits hold its LineType
+    };
+
+    qint64 offset() const { return qint64(offsetLow) | (qint64(offsetHigh) << 32); }
+};
+static_assert(sizeof(StoredRow) == 12);
+
+// Rows made away from the table (by a loader thread), appended as one block;
+// for entries of another format, the context each holds from (its index in
+// the block on).
+struct RowBlock : std::vector<StoredRow> {
+    std::vector<std::pair<size_t, EntryContext>> contexts;
+};
+
+// Orders rows by the active sort: less(a, b) is true when a goes before b.
+using RowLess = std::function<bool(RowId, RowId)>;
+// Tells whether a row passes the active filters.
+using RowVisible = std::function<bool(RowId)>;
 
 // The rows of the log list. The bytes of every loaded line are kept once, in
 // one buffer; a row keeps only where its line lies, how it is decoded and the
@@ -67,6 +102,8 @@ public:
     std::string_view cellBytes(RowId id, int column) const;
     // All eleven cells of a row at once (one cut of its line).
     LogRecord record(RowId id) const;
+    // The bytes of all eleven cells at once, in the row's encoding; for fast scans.
+    std::array<std::string_view, ColumnCount> cellsBytes(RowId id) const;
     bool isDeny(RowId id) const;
     // An entry of another format that neither permits nor denies (Type "Log").
     bool isLogOnly(RowId id) const;
@@ -83,6 +120,29 @@ public:
     // Appends the row of an entry of another format, read in `context`.
     void appendEntry(qint64 lineOffset, qsizetype lineLength, LineEncoding encoding, const MappedLine &entry,
                      const EntryContext &context);
+    static StoredRow packRow(qint64 lineOffset, qsizetype lineLength, LineEncoding encoding,
+                             int protocolWidthBefore, bool isDeny);
+    static StoredRow packEntry(qint64 lineOffset, qsizetype lineLength, LineEncoding encoding, const MappedLine &entry);
+    // Appends rows at the end of the present order, in one go.
+    void appendRows(const RowBlock &rows);
+    // While another thread still reads the log into its own buffer, the table
+    // looks at the part read so far without owning it; at the end it takes the
+    // buffer over (the same bytes at the same place, so every row stays valid).
+    void viewText(const char *bytes, qsizetype size);
+    void adoptText(QByteArray &&text);
+    // Bytes that arrive after the load (a followed log): kept in blocks of their
+    // own, so the loaded text is never copied to grow. Returns the offset of the
+    // first byte, for the rows of lines within them.
+    qint64 appendText(std::string_view bytes);
+
+    // Rows appended after a sort or a filter: takes the rows from `firstNew` on
+    // out of the end of the present order, drops those that `visible` rejects
+    // (as a filter removes them) and puts the others where `less` places them,
+    // each after the rows it compares equal to. Empty functions leave the order
+    // or the rows as they are.
+    void placeNewRows(RowId firstNew, const RowLess &less, const RowVisible &visible);
+    // The number of rows stored, shown or not; new rows get ids from here on.
+    RowId nextRowId() const { return RowId(storedRowCount()); }
 
     // --- Whole-table operations, each one pass over the rows.
     // Keeps the rows for which keep(RowId) is true, in their order.
@@ -105,7 +165,17 @@ private:
     void materializeOrder();
     void markRemoved(RowId id);
 
+    std::string_view appendedBytes(qint64 offset, qsizetype length) const;
+    void pushRow(const StoredRow &row);
+    void noteContext(RowId id, const EntryContext &context);
+
     QByteArray text_;
+    // Text appended after the load; offsets go on from the end of text_.
+    struct TextBlock {
+        qint64 offset;
+        QByteArray bytes;
+    };
+    std::vector<TextBlock> appended_;
     std::unique_ptr<RowStore> rows_;
     // The contexts of the entries of other formats: each holds from its row
     // on, up to the next one's row (a change of "#Fields:" starts a new one).

@@ -30,9 +30,6 @@ inline constexpr char TraceSocketsInitFailed[] = "Unable to initialize the Windo
 inline constexpr char PortListNotStarted[] = "The port-list program %1 could not be started.";
 // The detail of the load failure when the background picture is unreadable; %1: its path.
 inline constexpr char PictureUnreadable[] = "The picture file %1 cannot be read.";
-// Ping and trace route on an address from a netfilter or Windows Firewall log; %1: the address.
-inline constexpr char Ipv6NotSupported[] =
-    "%1 is an IPv6 address: Ping and Trace Route work on IPv4 addresses only.";
 // The trace route's own title for its message boxes.
 inline constexpr char TraceTitle[] = "Trace Route";
 } // namespace Msg

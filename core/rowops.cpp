@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -202,4 +203,32 @@ void SortRowsByText(LogTable &table, int column, bool descending)
     for (TextSortEntry &entry : entries)
         entry.position = table.idAt(entry.position); // from here on: the row itself
     table.setOrder([&](qsizetype p) { return RowId(entries[size_t(p)].position); });
+}
+
+RowLess NumberSortLess(const LogTable &table, int column, bool ascending)
+{
+    return [&table, column, ascending](RowId a, RowId b) {
+        const qint32 x = readNumber(cellBytes(table, a, column));
+        const qint32 y = readNumber(cellBytes(table, b, column));
+        return ascending ? x < y : y < x;
+    };
+}
+
+RowLess TextSortLess(const LogTable &table, int column, bool descending)
+{
+    return [&table, column, descending](RowId a, RowId b) {
+        thread_local std::string x, y;
+        foldInto(cellBytes(table, a, column), x);
+        foldInto(cellBytes(table, b, column), y);
+        return descending ? y < x : x < y;
+    };
+}
+
+RowVisible ContainsTest(const LogTable &table, int column, const QString &text)
+{
+    auto matcher = std::make_shared<const TextMatcher>(text);
+    return [&table, column, matcher](RowId id) {
+        const CellBytes cell = cellBytes(table, id, column);
+        return matcher->matches(cell.bytes, cell.encoding);
+    };
 }

@@ -27,3 +27,11 @@ void SortRowsByNumber(LogTable &table, int column, bool ascending);
 // texts in code-point order). Rows that compare equal keep their order in both
 // directions.
 void SortRowsByText(LogTable &table, int column, bool descending);
+
+// The comparisons of the two sorts above, one pair of rows at a time: for rows
+// that arrive after the sort (a followed log) and must find their place in it.
+RowLess NumberSortLess(const LogTable &table, int column, bool ascending);
+RowLess TextSortLess(const LogTable &table, int column, bool descending);
+
+// The test of KeepRowsContaining, one row at a time.
+RowVisible ContainsTest(const LogTable &table, int column, const QString &text);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "hostaddress.h"
+
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // The network tools start the socket service before each operation and stop it after.
 // Linux needs no such service: starting always succeeds and stopping has nothing to undo.
@@ -14,9 +17,10 @@ void StopSockets();
 // the text is not a numeric address; 255.255.255.255 gives the same value.
 uint32_t AddressFromText(const QString &text);
 
-// Whether the text is an IPv6 address (as netfilter and Windows Firewall logs write them).
-bool IsIpv6Address(const QString &text);
+// The name of an address by a reverse lookup through the system resolver; nothing when
+// it has none. Blocks for as long as the resolver takes: call it off the window's thread.
+std::optional<QString> ResolveHostName(const HostAddress &address);
 
-// The host name of an IPv4 or IPv6 address text by a reverse lookup through the system
-// resolver. On failure it says why in a message box and returns the text unchanged.
+// The host name of an address text by a blocking reverse lookup. On failure it says why
+// in a message box and returns the text unchanged. The windows use LookupService instead.
 QString LookupHostName(QString address);

@@ -10,6 +10,7 @@
 
 #include <linux/errqueue.h>
 #include <linux/icmp.h>
+#include <netinet/icmp6.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -27,6 +28,11 @@ constexpr int DestUnreachableType = 3;
 constexpr int SourceQuenchType = 4;
 constexpr int TimeExceededType = 11;
 constexpr int ParamProblemType = 12;
+constexpr int Echo6RequestType = 128;
+constexpr int Echo6ReplyType = 129;
+constexpr int Ip6HeaderSize = 40;
+constexpr int Ip6NextHeaderOffset = 6;
+constexpr int Ip6DestinationOffset = 24;
 // How long one wait lasts before the caller's callback gets its turn.
 constexpr milliseconds WaitSlice{20};
 
@@ -48,9 +54,13 @@ private:
     int fd;
 };
 
-int OpenSocket(IcmpSocketKind kind)
+using Family = HostAddress::Family;
+
+int OpenSocket(IcmpSocketKind kind, Family family)
 {
     const int type = kind == IcmpSocketKind::Datagram ? SOCK_DGRAM : SOCK_RAW;
+    if (family == Family::V6)
+        return ::socket(AF_INET6, type | SOCK_CLOEXEC, IPPROTO_ICMPV6);
     return ::socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP);
 }
 
@@ -63,8 +73,28 @@ bool SetIntOption(int fd, int level, int name, int value)
 // (without IP_RECVERR it never learns of them), a raw socket must see only the ICMP
 // types that can answer an echo (it otherwise gets every ICMP packet of the machine,
 // our own requests on loopback included), and each answer carries its arrival time.
-bool PrepareSocket(int fd, IcmpSocketKind kind, int ttl)
+bool PrepareSocket6(int fd, IcmpSocketKind kind, int hopLimit)
 {
+    if (kind == IcmpSocketKind::Datagram) {
+        if (!SetIntOption(fd, IPPROTO_IPV6, IPV6_RECVERR, 1))
+            return false;
+    } else {
+        icmp6_filter filter;
+        ICMP6_FILTER_SETBLOCKALL(&filter);
+        for (int type : {Echo6ReplyType, int(ICMP6_DST_UNREACH), int(ICMP6_PACKET_TOO_BIG), int(ICMP6_TIME_EXCEEDED),
+                         int(ICMP6_PARAM_PROB)})
+            ICMP6_FILTER_SETPASS(type, &filter);
+        if (::setsockopt(fd, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof filter) != 0)
+            return false;
+    }
+    SetIntOption(fd, SOL_SOCKET, SO_TIMESTAMPNS, 1);
+    return hopLimit == 0 || SetIntOption(fd, IPPROTO_IPV6, IPV6_UNICAST_HOPS, hopLimit);
+}
+
+bool PrepareSocket(int fd, IcmpSocketKind kind, Family family, int ttl)
+{
+    if (family == Family::V6)
+        return PrepareSocket6(fd, kind, ttl);
     if (kind == IcmpSocketKind::Datagram) {
         if (!SetIntOption(fd, IPPROTO_IP, IP_RECVERR, 1))
             return false;
@@ -91,21 +121,23 @@ uint16_t InternetChecksum(QByteArrayView bytes)
     return uint16_t(~sum);
 }
 
-QByteArray EchoRequest(uint16_t id, uint16_t sequence, QByteArrayView payload)
+// The kernel fills in the checksum of ICMPv6 messages itself.
+QByteArray EchoRequest(Family family, uint16_t id, uint16_t sequence, QByteArrayView payload)
 {
     QByteArray packet(IcmpHeaderSize, '\0');
-    packet[0] = char(EchoRequestType);
+    packet[0] = char(family == Family::V6 ? Echo6RequestType : EchoRequestType);
     qToBigEndian(id, packet.data() + 4);
     qToBigEndian(sequence, packet.data() + 6);
     packet.append(payload);
-    qToBigEndian(InternetChecksum(packet), packet.data() + 2);
+    if (family == Family::V4)
+        qToBigEndian(InternetChecksum(packet), packet.data() + 2);
     return packet;
 }
 
 // One echo request on its way.
 struct PendingEcho {
     IcmpSocketKind kind;
-    uint32_t destination;
+    HostAddress destination;
     uint16_t id; // raw sockets only: the kernel sets and checks it on datagram sockets
     uint16_t sequence;
     milliseconds timeout;
@@ -116,11 +148,18 @@ struct PendingEcho {
 // One message read from the socket, with what its control data said.
 struct Received {
     QByteArray bytes;
-    sockaddr_in from{};
+    sockaddr_storage from{};
     std::optional<timespec> arrival;
     std::optional<sock_extended_err> error;
-    sockaddr_in offender{};
+    sockaddr_storage offender{};
 };
+
+HostAddress AddressOf(const sockaddr_storage &socketAddress)
+{
+    if (socketAddress.ss_family == AF_INET6)
+        return HostAddress::FromV6(&reinterpret_cast<const sockaddr_in6 &>(socketAddress).sin6_addr);
+    return HostAddress::FromV4(reinterpret_cast<const sockaddr_in &>(socketAddress).sin_addr.s_addr);
+}
 
 // Reads one queued message (from the error queue with MSG_ERRQUEUE); false when none is left.
 bool Receive(int fd, int flags, Received &out)
@@ -145,11 +184,15 @@ bool Receive(int fd, int flags, Received &out)
             timespec stamp;
             std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
             out.arrival = stamp;
-        } else if (c->cmsg_level == SOL_IP && c->cmsg_type == IP_RECVERR) {
+        } else if ((c->cmsg_level == SOL_IP && c->cmsg_type == IP_RECVERR) ||
+                   (c->cmsg_level == SOL_IPV6 && c->cmsg_type == IPV6_RECVERR)) {
             sock_extended_err error;
             std::memcpy(&error, CMSG_DATA(c), sizeof error);
             out.error = error;
-            std::memcpy(&out.offender, CMSG_DATA(c) + sizeof error, sizeof out.offender);
+            // The offender's address follows, as long as its family's socket address.
+            const size_t header = CMSG_LEN(sizeof error);
+            const size_t offenderSize = c->cmsg_len > header ? std::min(c->cmsg_len - header, sizeof out.offender) : 0;
+            std::memcpy(&out.offender, CMSG_DATA(c) + sizeof error, offenderSize);
         }
     }
     return true;
@@ -172,21 +215,22 @@ int32_t RoundTripMs(const PendingEcho &echo, const Received &message)
 uint16_t Sequence(QByteArrayView icmpHeader) { return qFromBigEndian<uint16_t>(icmpHeader.data() + 6); }
 uint16_t Identifier(QByteArrayView icmpHeader) { return qFromBigEndian<uint16_t>(icmpHeader.data() + 4); }
 
-EchoOutcome Answer(int32_t status, uint32_t from, const PendingEcho &echo, const Received &message,
+EchoOutcome Answer(int32_t status, const HostAddress &from, const PendingEcho &echo, const Received &message,
                    QByteArray data = {})
 {
-    return EchoOutcome{true, status, from, RoundTripMs(echo, message), std::move(data)};
+    return EchoOutcome{true, status, from.IsV6() ? 0 : from.v4, from, RoundTripMs(echo, message), std::move(data)};
 }
+
+int ReplyType(const PendingEcho &echo) { return echo.destination.IsV6() ? Echo6ReplyType : EchoReplyType; }
 
 // A datagram socket hands over the ICMP message without its IP header; the kernel
 // delivers only replies that carry the socket's own identifier.
 std::optional<EchoOutcome> MatchDatagramReply(const PendingEcho &echo, const Received &message)
 {
     const QByteArrayView icmp = message.bytes;
-    if (icmp.size() < IcmpHeaderSize || uint8_t(icmp[0]) != EchoReplyType || Sequence(icmp) != echo.sequence)
+    if (icmp.size() < IcmpHeaderSize || uint8_t(icmp[0]) != ReplyType(echo) || Sequence(icmp) != echo.sequence)
         return std::nullopt;
-    return Answer(IpStatus::Success, message.from.sin_addr.s_addr, echo, message,
-                  message.bytes.mid(IcmpHeaderSize));
+    return Answer(IpStatus::Success, AddressOf(message.from), echo, message, message.bytes.mid(IcmpHeaderSize));
 }
 
 // An entry of a datagram socket's error queue: the quoted copy of our request (from its
@@ -202,12 +246,15 @@ std::optional<EchoOutcome> MatchDatagramError(const PendingEcho &echo, const Rec
         localStatus = StatusOfLocalError(int(error.ee_errno));
         return std::nullopt;
     }
-    if (error.ee_origin != SO_EE_ORIGIN_ICMP || message.from.sin_addr.s_addr != echo.destination)
+    const bool six = echo.destination.IsV6();
+    if (error.ee_origin != (six ? SO_EE_ORIGIN_ICMP6 : SO_EE_ORIGIN_ICMP) || !(AddressOf(message.from) == echo.destination))
         return std::nullopt;
     const QByteArrayView quoted = message.bytes;
     if (quoted.size() < IcmpHeaderSize || Sequence(quoted) != echo.sequence)
         return std::nullopt;
-    return Answer(StatusOfIcmpError(error.ee_type, error.ee_code), message.offender.sin_addr.s_addr, echo, message);
+    const int32_t status = six ? StatusOfIcmp6Error(error.ee_type, error.ee_code)
+                               : StatusOfIcmpError(error.ee_type, error.ee_code);
+    return Answer(status, AddressOf(message.offender), echo, message);
 }
 
 // A raw socket hands over whole IPv4 packets. An error message quotes the IP header of
@@ -222,7 +269,7 @@ std::optional<EchoOutcome> MatchRawPacket(const PendingEcho &echo, const Receive
         return std::nullopt;
     const QByteArrayView icmp = packet.sliced(headerSize);
     const int type = uint8_t(icmp[0]);
-    const uint32_t sender = message.from.sin_addr.s_addr;
+    const HostAddress sender = AddressOf(message.from);
     if (type == EchoReplyType) {
         if (Identifier(icmp) != echo.id || Sequence(icmp) != echo.sequence)
             return std::nullopt;
@@ -234,13 +281,37 @@ std::optional<EchoOutcome> MatchRawPacket(const PendingEcho &echo, const Receive
     const qsizetype innerHeaderSize = (uint8_t(inner[0]) & 0x0F) * 4;
     uint32_t innerDestination;
     std::memcpy(&innerDestination, inner.data() + 16, sizeof innerDestination);
-    if (uint8_t(inner[9]) != IPPROTO_ICMP || innerDestination != echo.destination ||
+    if (uint8_t(inner[9]) != IPPROTO_ICMP || innerDestination != echo.destination.v4 ||
         inner.size() < innerHeaderSize + IcmpHeaderSize)
         return std::nullopt;
     const QByteArrayView quoted = inner.sliced(innerHeaderSize);
     if (uint8_t(quoted[0]) != EchoRequestType || Identifier(quoted) != echo.id || Sequence(quoted) != echo.sequence)
         return std::nullopt;
     return Answer(StatusOfIcmpError(type, uint8_t(icmp[1])), sender, echo, message);
+}
+
+// A raw ICMPv6 socket hands over the ICMPv6 message alone. An error message quotes the
+// IPv6 header of our request (40 bytes, no extension headers) and then our request.
+std::optional<EchoOutcome> MatchRaw6Packet(const PendingEcho &echo, const Received &message)
+{
+    const QByteArrayView icmp = message.bytes;
+    if (icmp.size() < IcmpHeaderSize)
+        return std::nullopt;
+    const int type = uint8_t(icmp[0]);
+    if (type == Echo6ReplyType) {
+        if (Identifier(icmp) != echo.id || Sequence(icmp) != echo.sequence)
+            return std::nullopt;
+        return Answer(IpStatus::Success, AddressOf(message.from), echo, message,
+                      icmp.sliced(IcmpHeaderSize).toByteArray());
+    }
+    const QByteArrayView inner = icmp.sliced(IcmpHeaderSize);
+    if (inner.size() < Ip6HeaderSize + IcmpHeaderSize || uint8_t(inner[Ip6NextHeaderOffset]) != IPPROTO_ICMPV6 ||
+        std::memcmp(inner.data() + Ip6DestinationOffset, echo.destination.v6.data(), 16) != 0)
+        return std::nullopt;
+    const QByteArrayView quoted = inner.sliced(Ip6HeaderSize);
+    if (uint8_t(quoted[0]) != Echo6RequestType || Identifier(quoted) != echo.id || Sequence(quoted) != echo.sequence)
+        return std::nullopt;
+    return Answer(StatusOfIcmp6Error(type, uint8_t(icmp[1])), AddressOf(message.from), echo, message);
 }
 
 // Reads everything queued on the socket; returns the answer to `echo` if it is among
@@ -260,6 +331,7 @@ std::optional<EchoOutcome> ReadAnswer(int fd, const PendingEcho &echo, bool &loc
     }
     while (Receive(fd, 0, message)) {
         auto outcome = echo.kind == IcmpSocketKind::Datagram ? MatchDatagramReply(echo, message)
+                       : echo.destination.IsV6()             ? MatchRaw6Packet(echo, message)
                                                              : MatchRawPacket(echo, message);
         if (inTime(outcome))
             return outcome;
@@ -267,7 +339,7 @@ std::optional<EchoOutcome> ReadAnswer(int fd, const PendingEcho &echo, bool &loc
     return std::nullopt;
 }
 
-EchoOutcome Unanswered(int32_t status) { return EchoOutcome{false, status, 0, 0, {}}; }
+EchoOutcome Unanswered(int32_t status) { return EchoOutcome{false, status, 0, {}, 0, {}}; }
 
 } // namespace
 
@@ -303,6 +375,37 @@ int32_t StatusOfIcmpError(int type, int code)
     }
 }
 
+int32_t StatusOfIcmp6Error(int type, int code)
+{
+    switch (type) {
+    case ICMP6_DST_UNREACH:
+        switch (code) {
+        case ICMP6_DST_UNREACH_NOROUTE: case ICMP6_DST_UNREACH_BEYONDSCOPE:
+            return IpStatus::DestNetUnreachable;
+        case ICMP6_DST_UNREACH_ADMIN: case ICMP6_DST_UNREACH_ADDR: case 5: case 6: // 5, 6: policy, reject route
+            return IpStatus::DestHostUnreachable;
+        case ICMP6_DST_UNREACH_NOPORT:
+            return IpStatus::DestPortUnreachable;
+        default:
+            return IpStatus::GeneralFailure;
+        }
+    case ICMP6_PACKET_TOO_BIG:
+        return IpStatus::PacketTooBig;
+    case ICMP6_TIME_EXCEEDED:
+        return code == 0 ? IpStatus::TtlExpiredTransit : IpStatus::TtlExpiredReassem;
+    case ICMP6_PARAM_PROB:
+        return IpStatus::ParamProblem;
+    default:
+        return IpStatus::GeneralFailure;
+    }
+}
+
+bool IsUnreachableStatus(int32_t status)
+{
+    return status == IpStatus::DestNetUnreachable || status == IpStatus::DestHostUnreachable ||
+           status == IpStatus::DestProtUnreachable || status == IpStatus::DestPortUnreachable;
+}
+
 int32_t StatusOfLocalError(int error)
 {
     switch (error) {
@@ -321,41 +424,48 @@ int32_t StatusOfLocalError(int error)
     }
 }
 
-std::optional<IcmpHandle> IcmpHandle::Open()
+std::optional<IcmpHandle> IcmpHandle::Open(Family family)
 {
-    if (auto handle = Open(IcmpSocketKind::Datagram))
+    if (auto handle = Open(IcmpSocketKind::Datagram, family))
         return handle;
-    return Open(IcmpSocketKind::Raw);
+    return Open(IcmpSocketKind::Raw, family);
 }
 
-std::optional<IcmpHandle> IcmpHandle::Open(IcmpSocketKind kind)
+std::optional<IcmpHandle> IcmpHandle::Open(IcmpSocketKind kind, Family family)
 {
-    const SocketFd probe(OpenSocket(kind));
+    const SocketFd probe(OpenSocket(kind, family));
     if (!probe.IsOpen())
         return std::nullopt;
-    return IcmpHandle(kind);
+    return IcmpHandle(kind, family);
 }
 
 EchoOutcome IcmpHandle::SendEcho(uint32_t destination, QByteArrayView payload, int ttl, milliseconds timeout,
                                  const WaitCallback &whileWaiting)
 {
-    const SocketFd socket(OpenSocket(kind));
+    return SendEcho(HostAddress::FromV4(destination), payload, ttl, timeout, whileWaiting);
+}
+
+EchoOutcome IcmpHandle::SendEcho(const HostAddress &destination, QByteArrayView payload, int ttl,
+                                 milliseconds timeout, const WaitCallback &whileWaiting)
+{
+    if (destination.family != family)
+        return Unanswered(IpStatus::BadDestination);
+    const SocketFd socket(OpenSocket(kind, family));
     if (!socket.IsOpen())
         return Unanswered(StatusOfLocalError(errno));
-    if (!PrepareSocket(socket.Get(), kind, ttl))
+    if (!PrepareSocket(socket.Get(), kind, family, ttl))
         return Unanswered(StatusOfLocalError(errno));
 
     PendingEcho echo{kind, destination, 0, nextSequence++, timeout, {}, {}};
     if (kind == IcmpSocketKind::Raw)
         echo.id = uint16_t(QRandomGenerator::global()->bounded(1, 0x10000));
-    const QByteArray request = EchoRequest(echo.id, echo.sequence, payload);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = destination;
+    const QByteArray request = EchoRequest(family, echo.id, echo.sequence, payload);
+    sockaddr_storage to{};
+    const socklen_t toLength = destination.ToSockaddr(to);
     ::clock_gettime(CLOCK_REALTIME, &echo.sentWallTime);
     echo.sentAt = Clock::now();
     if (::sendto(socket.Get(), request.data(), size_t(request.size()), 0, reinterpret_cast<sockaddr *>(&to),
-                 sizeof to) < 0)
+                 toLength) < 0)
         return Unanswered(StatusOfLocalError(errno));
 
     // One deadline; wait in slices when the caller wants its turn in between.

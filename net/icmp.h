@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hostaddress.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -30,6 +32,10 @@ inline constexpr int32_t GeneralFailure = 11050;
 
 // The status of an ICMP error message (type and code as received) that quotes our request.
 int32_t StatusOfIcmpError(int type, int code);
+// The same for an ICMPv6 error message.
+int32_t StatusOfIcmp6Error(int type, int code);
+// True for the statuses of a router or host saying that the destination cannot be reached.
+bool IsUnreachableStatus(int32_t status);
 // The status of a request that failed on this machine (errno of the send or a local error).
 int32_t StatusOfLocalError(int error);
 
@@ -38,8 +44,10 @@ struct EchoOutcome {
     // True when an ICMP answer to this very request arrived: an echo reply or an error about it.
     bool answered = false;
     int32_t status = IpStatus::ReqTimedOut;
-    // The host that answered, network byte order; 0 without an answer.
+    // The IPv4 host that answered, network byte order; 0 without an answer or for IPv6.
     uint32_t address = 0;
+    // The host that answered, of either family; meaningful only with `answered`.
+    HostAddress from;
     // Milliseconds from sending to the answer's arrival, truncated.
     int32_t roundTripMs = 0;
     // The data echoed back by a reply; empty for errors.
@@ -61,22 +69,27 @@ enum class IcmpSocketKind {
 class IcmpHandle {
 public:
     // The datagram socket where the system allows it, the raw socket otherwise;
-    // nothing when this process may open neither.
-    static std::optional<IcmpHandle> Open();
+    // nothing when this process may open neither. ICMPv6 sockets for IPv6.
+    static std::optional<IcmpHandle> Open(HostAddress::Family family = HostAddress::Family::V4);
     // Only the given kind (tests use it to run both code paths).
-    static std::optional<IcmpHandle> Open(IcmpSocketKind kind);
+    static std::optional<IcmpHandle> Open(IcmpSocketKind kind, HostAddress::Family family = HostAddress::Family::V4);
 
     IcmpSocketKind Kind() const { return kind; }
+    HostAddress::Family AddressFamily() const { return family; }
 
     // Sends one echo request carrying `payload` to `destination` (network byte order)
     // and waits at most `timeout` for the answer. `ttl` 1..255 limits the hops; 0 keeps
     // the system's default. Without `whileWaiting` the call blocks for the whole wait.
     EchoOutcome SendEcho(uint32_t destination, QByteArrayView payload, int ttl,
                          std::chrono::milliseconds timeout, const WaitCallback &whileWaiting = {});
+    // The same for an address of the handle's family (the hop limit stands for the TTL in IPv6).
+    EchoOutcome SendEcho(const HostAddress &destination, QByteArrayView payload, int ttl,
+                         std::chrono::milliseconds timeout, const WaitCallback &whileWaiting = {});
 
 private:
-    explicit IcmpHandle(IcmpSocketKind kind) : kind(kind) {}
+    IcmpHandle(IcmpSocketKind kind, HostAddress::Family family) : kind(kind), family(family) {}
 
     IcmpSocketKind kind;
+    HostAddress::Family family;
     uint16_t nextSequence = 1;
 };

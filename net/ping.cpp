@@ -67,9 +67,9 @@ void EchoReplyRecord::SetDataText(QByteArrayView data)
         std::memcpy(bytes.data() + DataTextOffset, data.data(), size_t(length));
 }
 
-int SendEchoToRecord(IcmpHandle &handle, uint32_t destination, QByteArrayView payload, const EchoOptions *options,
-                     EchoReplyRecord &record, int replySize, std::chrono::milliseconds timeout,
-                     const WaitCallback &whileWaiting)
+int SendEchoToRecord(IcmpHandle &handle, const HostAddress &destination, QByteArrayView payload,
+                     const EchoOptions *options, EchoReplyRecord &record, int replySize,
+                     std::chrono::milliseconds timeout, const WaitCallback &whileWaiting)
 {
     if (replySize < RecordHeadSize + payload.size() + ReplyOverhead) {
         record.SetStatus(IpStatus::BufTooSmall);
@@ -91,14 +91,14 @@ int SendEchoToRecord(IcmpHandle &handle, uint32_t destination, QByteArrayView pa
 
 std::optional<int32_t> SendPing(const QString &address, const QString &payload, EchoReplyRecord &record)
 {
-    const uint32_t destination = AddressFromText(address);
-    if (destination == INADDR_NONE)
+    const std::optional<HostAddress> destination = ParseHostAddress(address);
+    if (!destination)
         return BadAddressStatus;
-    std::optional<IcmpHandle> handle = IcmpHandle::Open();
+    std::optional<IcmpHandle> handle = IcmpHandle::Open(destination->family);
     if (!handle)
         return std::nullopt;
     // No options: the system's default time-to-live. The reply may use one byte less than the record.
-    SendEchoToRecord(*handle, destination, payload.toLocal8Bit(), nullptr, record, EchoReplyRecord::Size - 1,
+    SendEchoToRecord(*handle, *destination, payload.toLocal8Bit(), nullptr, record, EchoReplyRecord::Size - 1,
                      PingTimeout);
     return record.Status();
 }
@@ -140,12 +140,13 @@ QString StatusText(int32_t status)
     return QString::number(status) + QStringLiteral("   [ ") + QLatin1String(name) + QStringLiteral(" ]");
 }
 
-QString PingReport(const QString &target, int32_t status, const EchoReplyRecord &record)
+QString PingReport(const QString &target, int32_t status, const EchoReplyRecord &record, bool ipv6)
 {
     const QString lineBreak = QStringLiteral("\r\n");
     QString report = lineBreak + lineBreak + QStringLiteral("Ping sent to : ") + target + lineBreak;
     report += lineBreak + QStringLiteral("Status : ") + StatusText(status);
-    report += lineBreak + QStringLiteral("Address (dec) : ") + QString::number(record.AddressNumber());
+    report += lineBreak + QStringLiteral("Address (dec) : ") +
+              (ipv6 ? QStringLiteral("n/a") : QString::number(record.AddressNumber()));
     report += lineBreak + QStringLiteral("Round Trip Time : ") + QString::number(record.RoundTripTime()) +
               QStringLiteral(" ms");
     report += lineBreak + QStringLiteral("Data Packet Size : ") + QString::number(record.DataSize()) +

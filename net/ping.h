@@ -62,9 +62,17 @@ struct EchoOptions {
 // returned data; the data pointer then holds the data field's place in memory.
 // `replySize` is how much of the record the call may use: less than the record head,
 // the payload and 8 bytes fails with "ip buf too_small".
-int SendEchoToRecord(IcmpHandle &handle, uint32_t destination, QByteArrayView payload, const EchoOptions *options,
-                     EchoReplyRecord &record, int replySize, std::chrono::milliseconds timeout,
-                     const WaitCallback &whileWaiting = {});
+// For IPv6 the record's address field stays 0: it has room for IPv4 only.
+int SendEchoToRecord(IcmpHandle &handle, const HostAddress &destination, QByteArrayView payload,
+                     const EchoOptions *options, EchoReplyRecord &record, int replySize,
+                     std::chrono::milliseconds timeout, const WaitCallback &whileWaiting = {});
+inline int SendEchoToRecord(IcmpHandle &handle, uint32_t destination, QByteArrayView payload,
+                            const EchoOptions *options, EchoReplyRecord &record, int replySize,
+                            std::chrono::milliseconds timeout, const WaitCallback &whileWaiting = {})
+{
+    return SendEchoToRecord(handle, HostAddress::FromV4(destination), payload, options, record, replySize, timeout,
+                            whileWaiting);
+}
 
 // Sends one echo request carrying `payload` to the address text and waits 500 ms for
 // the answer in `record`. Returns the status code: -1 for a text that is not a numeric
@@ -80,5 +88,6 @@ inline constexpr char PingPayload[] = "Echo this";
 // The code, three spaces and its name in brackets: "0   [ ip success ]".
 QString StatusText(int32_t status);
 
-// The report that "Ping" appends to the results, with CR LF line breaks.
-QString PingReport(const QString &target, int32_t status, const EchoReplyRecord &record);
+// The report that "Ping" appends to the results, with CR LF line breaks. The record's
+// address field holds IPv4 only: for an IPv6 target "Address (dec)" reads "n/a".
+QString PingReport(const QString &target, int32_t status, const EchoReplyRecord &record, bool ipv6 = false);

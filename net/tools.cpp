@@ -1,6 +1,7 @@
 #include "tools.h"
 
 #include "dns.h"
+#include "lookupservice.h"
 #include "messages.h"
 #include "resultsbox.h"
 #include "textmatch.h"
@@ -18,6 +19,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <QThreadPool>
 
 #include <netinet/in.h>
 
@@ -26,7 +28,12 @@ namespace {
 // The window's outer size in twips. Qt sizes the inside of a window (the window system
 // adds its own frame), so this is the size of the inside: everything fits below the title bar.
 constexpr int WindowWidth = 4680;
-constexpr int WindowHeight = 6480;
+constexpr int DesignedHeight = 6480;
+// One row more than the designed window, for the trace's status line and "Stop".
+constexpr int ExtraRowHeight = 480;
+constexpr int WindowHeight = DesignedHeight + ExtraRowHeight;
+
+const QString LineBreak = QStringLiteral("\r\n");
 
 // The window's captions are set in Tahoma, and its controls are sized for it. Where it is
 // not installed, the default sans face stands in, narrowed: Tahoma is a narrow cut of a
@@ -48,7 +55,7 @@ QFont TahomaFont(double pointSize, bool bold = false)
 
 } // namespace
 
-Tools::Tools(QWidget *parent) : QWidget(parent, Qt::Window)
+Tools::Tools(QWidget *parent) : QWidget(parent, Qt::Window), mailbox(this)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Tools"));
@@ -129,13 +136,22 @@ void Tools::BuildControls()
     ComExit = new QPushButton(QStringLiteral("Exit"), FrameInfos);
     name(ComExit, "ComExit");
     place(ComExit, 3240, 5640, 855, 495);
-    for (QPushButton *button : {comPing, ComTrace, ComDNS, ComExit})
+    LabStatus = new QLabel(this);
+    name(LabStatus, "LabStatus");
+    place(LabStatus, 360, DesignedHeight + 75, 2895, 255);
+    LabStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    ComStop = new QPushButton(QStringLiteral("Stop"), this);
+    name(ComStop, "ComStop");
+    place(ComStop, 3360, DesignedHeight, 855, 375);
+    ComStop->setEnabled(false);
+    for (QPushButton *button : {comPing, ComTrace, ComDNS, ComExit, ComStop})
         button->setAutoDefault(false);
 
     connect(comPing, &QPushButton::clicked, this, &Tools::comPing_Click);
     connect(ComTrace, &QPushButton::clicked, this, &Tools::ComTrace_Click);
     connect(ComDNS, &QPushButton::clicked, this, &Tools::ComDNS_Click);
     connect(ComExit, &QPushButton::clicked, this, &Tools::ComExit_Click);
+    connect(ComStop, &QPushButton::clicked, this, &Tools::ComStop_Click);
     // "Exit" is the window's cancel button: Escape presses it.
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, ComExit, &QPushButton::click);
 }
@@ -148,53 +164,105 @@ void Tools::Init(const QString &Hostname)
         LabIP->setText(Hostname);
 }
 
+Tools::~Tools()
+{
+    mailbox.Close();
+}
+
+bool Tools::IsBusy() const
+{
+    return lookupPending || pingPending || (trace && trace->IsRunning());
+}
+
+// "Lookup" and "Trace Route" wait for each other; "Ping" waits for its own report.
+void Tools::UpdateButtons()
+{
+    const bool tracing = trace && trace->IsRunning();
+    ComTrace->setEnabled(!tracing && !lookupPending);
+    ComDNS->setEnabled(!tracing && !lookupPending);
+    comPing->setEnabled(!pingPending);
+    ComStop->setEnabled(tracing);
+}
+
 void Tools::ComDNS_Click()
 {
-    const QPointer<Tools> self(this);
-    ComTrace->setEnabled(false);
-    ComDNS->setEnabled(false);
-    const QString hostName = LookupHostName(LabIP->text());
-    if (!self) // closed under a message box of the lookup
+    const QString address = LabIP->text();
+    const std::optional<HostAddress> value = ParseHostAddress(address);
+    if (!value) { // no lookup to wait for: the message and the report at once
+        ShowLookupAnswer(address, LookupHostName(address));
         return;
-    LabHost->setText(hostName);
+    }
+    lookupPending = true;
+    UpdateButtons();
+    LookupService::Instance().Lookup(*value, this, [this, address](const LookupAnswer &answer) {
+        const QPointer<Tools> self(this);
+        if (!answer.name)
+            ShowMessage(Msg::CantResolveIp, AppTitle, StylePlain);
+        if (self) // not closed under the message box
+            ShowLookupAnswer(address, answer.name.value_or(address));
+    });
+}
+
+void Tools::ShowLookupAnswer(const QString &address, const std::optional<QString> &name)
+{
+    LabHost->setText(name.value_or(address));
     TxtResults->Append(QStringLiteral("\r\n\r\nDNS Lookup : ") + LabHost->text());
-    ComTrace->setEnabled(true);
-    ComDNS->setEnabled(true);
+    lookupPending = false;
+    UpdateButtons();
+    emit commandFinished();
 }
 
 void Tools::comPing_Click()
 {
     const QString target = LabIP->text();
-    if (IsIpv6Address(target)) {
-        ShowMessage(QString::fromLatin1(Msg::Ipv6NotSupported).arg(target.trimmed()), AppTitle, StylePlain);
-        return;
-    }
     if (!StartSockets()) {
         ShowMessage(Msg::PingSocketsNotResponding, AppTitle, StylePlain);
         return;
     }
-    EchoReplyRecord record;
-    const std::optional<int32_t> status = SendPing(target, QLatin1String(PingPayload), record);
-    if (!status) {
-        // Nothing was sent: say so instead of reporting a success.
+    const std::optional<HostAddress> destination = ParseHostAddress(target);
+    if (!destination) { // nothing to send: the report at once
+        ShowPingReport(target, BadAddressStatus, EchoReplyRecord(), false);
+        return;
+    }
+    std::optional<IcmpHandle> handle = IcmpHandle::Open(destination->family);
+    if (!handle) {
+        // Nothing can be sent: say so instead of reporting a success.
         ShowMessage(Msg::NoIcmpHandle, AppTitle, StylePlain);
         StopSockets();
         return;
     }
-    TxtResults->Append(PingReport(target, *status, record));
+    pingPending = true;
+    UpdateButtons();
+    QThreadPool::globalInstance()->start([handle = *handle, destination = *destination, target, self = this,
+                                          box = mailbox]() mutable {
+        EchoReplyRecord record;
+        // No options: the system's default time-to-live. The reply may use one byte less than the record.
+        SendEchoToRecord(handle, destination, QByteArray(PingPayload), nullptr, record, EchoReplyRecord::Size - 1,
+                         PingTimeout);
+        box.Post([self, target, record, ipv6 = destination.IsV6()] {
+            self->ShowPingReport(target, record.Status(), record, ipv6);
+        });
+    });
+}
+
+void Tools::ShowPingReport(const QString &target, int32_t status, const EchoReplyRecord &record, bool ipv6)
+{
+    TxtResults->Append(PingReport(target, status, record, ipv6));
     StopSockets();
+    pingPending = false;
+    UpdateButtons();
+    emit commandFinished();
 }
 
 void Tools::ComTrace_Click()
 {
-    const QPointer<Tools> self(this);
-    ComTrace->setEnabled(false);
-    ComDNS->setEnabled(false);
     Tracert();
-    if (!self)
-        return;
-    ComTrace->setEnabled(true);
-    ComDNS->setEnabled(true);
+}
+
+void Tools::ComStop_Click()
+{
+    if (trace && trace->IsRunning())
+        FinishTrace(TraceStoppedText());
 }
 
 void Tools::ComExit_Click()
@@ -204,7 +272,9 @@ void Tools::ComExit_Click()
 
 void Tools::closeEvent(QCloseEvent *event)
 {
-    closing = true; // a trace under way ends at its next look at the window
+    closing = true;
+    if (trace && trace->IsRunning())
+        FinishTrace({}); // the window goes: nothing more is written
     QWidget::closeEvent(event);
 }
 
@@ -219,19 +289,14 @@ void Tools::Tracert()
         return;
     }
     const QString target = LabIP->text();
-    if (IsIpv6Address(target)) {
-        ShowMessage(QString::fromLatin1(Msg::Ipv6NotSupported).arg(target.trimmed()), Msg::TraceTitle, StylePlain);
-        StopSockets();
-        return;
-    }
-    const uint32_t destination = AddressFromText(target);
+    const std::optional<HostAddress> destination = ParseHostAddress(target);
     // Probing the all-ones address would only fail: a caption that is no address ends the trace here.
-    if (destination == INADDR_NONE) {
+    if (!destination) {
         ShowMessage(Msg::NotNumericIp, Msg::TraceTitle, StylePlain);
         StopSockets();
         return;
     }
-    std::optional<IcmpHandle> handle = IcmpHandle::Open();
+    std::optional<IcmpHandle> handle = IcmpHandle::Open(destination->family);
     if (!handle) {
         ShowMessage(Msg::NoIcmpHandle, Msg::TraceTitle, StylePlain);
         StopSockets();
@@ -239,62 +304,60 @@ void Tools::Tracert()
     }
 
     TxtResults->Append(TraceHeader(target));
-    Trace trace{*handle, destination, chars.payloadLength, {}, {}};
-    RunProbes(trace);
-    StopSockets();
+    delete trace;
+    traceDestination = destination;
+    trace = new TraceSession(*handle, {*destination, chars.payloadLength, probeTimeout}, this);
+    connect(trace, &TraceSession::probing, this,
+            [this](int ttl, int attempt) { LabStatus->setText(ProbeStatusText(ttl, attempt)); });
+    connect(trace, &TraceSession::hopAnswered, this, &Tools::HopAnswered);
+    connect(trace, &TraceSession::hopSilent, this, [this](int ttl) {
+        TxtResults->Append(HopLine(ttl, QLatin1String(NoAnswerTime), QLatin1String(NoAnswerAddress)));
+    });
+    connect(trace, &TraceSession::ended, this, &Tools::TraceEnded);
+    trace->Start();
+    UpdateButtons();
 }
 
-WaitCallback Tools::EventPump()
+void Tools::HopAnswered(int ttl, int roundTripMs, const QString &address, int status)
 {
-    return [self = QPointer<Tools>(this)] {
-        QCoreApplication::processEvents();
-        return self && !self->closing;
-    };
-}
-
-void Tools::RunProbes(Trace &trace)
-{
-    const WaitCallback windowStillOpen = EventPump();
-    int silentHops = 0;
-    for (int ttl = 1; ttl <= MaxHops;) {
-        bool answered = false;
-        for (int probe = 1; probe <= ProbesPerHop && !answered; ++probe) {
-            answered = ProbeHop(uint8_t(ttl), trace) == 0;
-            if (!windowStillOpen())
-                return; // the window is closing or gone: touch none of it
-            // The caption is read afresh: Init may have changed it meanwhile.
-            if (trace.hopText == LabIP->text()) {
-                TxtResults->Append(TraceCompleteText());
-                return;
-            }
-        }
-        if (answered) {
-            silentHops = 0;
-        } else {
-            TxtResults->Append(HopLine(ttl, QLatin1String(NoAnswerTime), QLatin1String(NoAnswerAddress)));
-            if (++silentHops == SilentHopsBeforeGivingUp) {
-                TxtResults->Append(TraceIncompleteText());
-                return;
-            }
-        }
-        ++ttl;
+    AddHopLine(ttl, roundTripMs, address);
+    // The caption is read afresh: Init may have changed it meanwhile. An IPv6 caption may
+    // be written in any of its forms; an IPv4 one must read as the dotted text.
+    const QString caption = LabIP->text();
+    const std::optional<HostAddress> captionAddress = ParseHostAddress(caption);
+    const std::optional<HostAddress> hop = ParseHostAddress(address);
+    const bool sameV6 = captionAddress && hop && captionAddress->IsV6() && *captionAddress == *hop;
+    if (address == caption || sameV6) {
+        FinishTrace(TraceCompleteText());
+        return;
     }
+    // The target itself answered, but the caption names another address now: no further
+    // hop can match it.
+    if (status == IpStatus::Success && hop && traceDestination && *hop == *traceDestination)
+        FinishTrace(TraceIncompleteText());
 }
 
-int Tools::ProbeHop(uint8_t ttl, Trace &trace)
+void Tools::TraceEnded(TraceEnd how, int status)
 {
-    const QByteArray payload(trace.payloadLength, 'a');
-    const EchoOptions options{ttl};
-    // The wait lets window events through; it ends early when the window closes.
-    if (SendEchoToRecord(trace.handle, trace.destination, payload, &options, trace.record, EchoReplyRecord::Size,
-                         probeTimeout, EventPump()) != 1)
-        return 1;
-    trace.hopText = AddressText(trace.record.Address());
-    AddHopLine(ttl, trace.record.RoundTripTime(), trace.hopText);
-    return 0;
+    if (how == TraceEnd::Unreachable || how == TraceEnd::Refused)
+        FinishTrace(StatusText(status) + LineBreak + TraceIncompleteText());
+    else
+        FinishTrace(TraceIncompleteText());
 }
 
-void Tools::AddHopLine(uint8_t ttl, int32_t roundTripMs, const QString &address)
+void Tools::FinishTrace(const QString &closingText)
+{
+    trace->Stop();
+    LabStatus->clear();
+    if (closing)
+        return;
+    TxtResults->Append(closingText);
+    StopSockets();
+    UpdateButtons();
+    emit commandFinished();
+}
+
+void Tools::AddHopLine(int ttl, int32_t roundTripMs, const QString &address)
 {
     TxtResults->Append(HopLine(ttl, HopTimeText(roundTripMs), address));
 }

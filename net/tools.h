@@ -2,12 +2,15 @@
 
 #include "ping.h"
 #include "tracert.h"
+#include "tracesession.h"
+#include "uimailbox.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 class QCheckBox;
 class QGroupBox;
@@ -20,48 +23,51 @@ class ResultsBox;
 // each appending its report to the results box. It deletes itself when closed, so it
 // is created each time it is shown and opens with its initial texts.
 //
+// Every command runs in the background, so the window (and the program) stays usable:
+// the lookup through LookupService, the ping and each probe of a trace on worker threads.
+// "Stop" ends a running trace; the line under the results tells which hop is probed.
+//
 // Use: auto *tools = new Tools; tools->show(); tools->Init(address);
 class Tools : public QWidget {
     Q_OBJECT
 public:
     explicit Tools(QWidget *parent = nullptr);
+    ~Tools() override;
 
     // Targets the window at `Hostname`: any name containing "localhost" (ignoring case
     // and surrounding spaces) becomes 127.0.0.1, everything else is shown as passed.
     void Init(const QString &Hostname);
-    // Traces the route to the address in LabIP, one line per hop. Window events are
-    // handled while it waits for answers; closing the window ends it.
+    // Starts tracing the route to the address in LabIP, one line per hop.
     void Tracert();
     // How long each probe of a trace waits for its answer (tests shorten it).
     void SetProbeTimeout(std::chrono::milliseconds timeout) { probeTimeout = timeout; }
+    // True while a lookup, a ping or a trace is under way.
+    bool IsBusy() const;
 
 public slots:
     void ComDNS_Click();
     void comPing_Click();
     void ComTrace_Click();
+    void ComStop_Click();
     void ComExit_Click();
+
+signals:
+    // A lookup, a ping or a trace has ended and written its report.
+    void commandFinished();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // State of one trace while it runs.
-    struct Trace {
-        IcmpHandle handle;
-        uint32_t destination;
-        int payloadLength;
-        EchoReplyRecord record;
-        QString hopText;
-    };
-
     void BuildControls();
-    // The probes of a trace, until the target answers, the hops fall silent or the window closes.
-    void RunProbes(Trace &trace);
-    // Handles pending window events; answers false once the window is closing or gone.
-    WaitCallback EventPump();
-    // One probe with the given TTL: 0 when it was answered (and its hop line appended), 1 when not.
-    int ProbeHop(uint8_t ttl, Trace &trace);
-    void AddHopLine(uint8_t ttl, int32_t roundTripMs, const QString &address);
+    void UpdateButtons();
+    void ShowLookupAnswer(const QString &address, const std::optional<QString> &name);
+    void ShowPingReport(const QString &target, int32_t status, const EchoReplyRecord &record, bool ipv6);
+    void AddHopLine(int ttl, int32_t roundTripMs, const QString &address);
+    void HopAnswered(int ttl, int roundTripMs, const QString &address, int status);
+    void TraceEnded(TraceEnd how, int status);
+    // Ends the trace with its last lines (none when the window is closing).
+    void FinishTrace(const QString &closingText);
 
     QGroupBox *FrameInfos;
     QGroupBox *FrameHost;
@@ -78,7 +84,15 @@ private:
     QPushButton *ComTrace;
     QPushButton *ComDNS;
     QPushButton *ComExit;
+    // The row added under the designed window: the trace's progress and its Stop button.
+    QLabel *LabStatus;
+    QPushButton *ComStop;
 
     std::chrono::milliseconds probeTimeout = ProbeTimeout;
+    UiMailbox mailbox;
+    TraceSession *trace = nullptr;
+    std::optional<HostAddress> traceDestination;
+    bool lookupPending = false;
+    bool pingPending = false;
     bool closing = false;
 };

@@ -77,3 +77,13 @@ QString TraceIncompleteText()
 {
     return LineBreak + QStringLiteral("Trace Route Incomplete");
 }
+
+QString TraceStoppedText()
+{
+    return LineBreak + QStringLiteral("Trace Route Stopped");
+}
+
+QString ProbeStatusText(int ttl, int attempt)
+{
+    return QStringLiteral("Hop %1, try %2 of %3").arg(ttl).arg(attempt).arg(ProbesPerHop);
+}

@@ -39,3 +39,7 @@ QString TraceHeader(const QString &target);
 // The lines that close a trace that reached its target, or gave up on silent hops.
 QString TraceCompleteText();
 QString TraceIncompleteText();
+// The lines that close a trace the user stopped.
+QString TraceStoppedText();
+// "Hop 7, try 2 of 3": the status line while a probe waits.
+QString ProbeStatusText(int ttl, int attempt);

@@ -1,6 +1,12 @@
 #include "commands.h"
 
+#include "follow.h"
 #include "logloader.h"
+#include "nativepath.h"
+#include "stopsignals.h"
+
+#include <QCoreApplication>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <cstring>
@@ -109,9 +115,9 @@ void ReportLine(std::FILE *err, const QString &text)
     std::fprintf(err, "fwlogtool: %s\n", text.toUtf8().constData());
 }
 
-// Flushes `out` and turns the load result into the exit status, reporting a
-// failed load or a failed write on `err`.
-int Finish(OutputBuffer &out, const LoadResult &result, std::FILE *err)
+} // namespace
+
+int FinishCommand(OutputBuffer &out, const LoadResult &result, std::FILE *err)
 {
     const bool written = out.flush();
     if (!result.ok()) {
@@ -126,8 +132,6 @@ int Finish(OutputBuffer &out, const LoadResult &result, std::FILE *err)
     return ExitOk;
 }
 
-} // namespace
-
 int RunExport(const QString &path, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err)
 {
     OutputBuffer buffer(out);
@@ -137,7 +141,65 @@ int RunExport(const QString &path, InputFormat input, ExportFormat format, std::
     const LoadResult result = ReadLog(path, scratch, false, sink, {}, MaxLineLength, input);
     if (result.ok() || result.error.kind == LoadError::Kind::BadLine)
         sink.writeHeaderOnce();
-    return Finish(buffer, result, err);
+    return FinishCommand(buffer, result, err);
+}
+
+int RunExportFollow(const QString &path, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err)
+{
+    if (::access(NativeFromPath(path).constData(), F_OK) != 0) {
+        LoadError missing;
+        missing.kind = LoadError::Kind::FileMissing;
+        missing.path = path;
+        ReportLine(err, missing.describe());
+        return ExitLoadFailed;
+    }
+    OutputBuffer buffer(out);
+    RowWriter writer(format, buffer);
+    ExportSink sink(writer, buffer);
+    sink.writeHeaderOnce();
+    buffer.flush();
+    // Lines of another format are read by its reader, which goes on from batch to batch.
+    const LoadResult start = StartReading(path, input);
+    const auto newFeed = [&] {
+        auto feed = std::make_unique<LineFeed>(sink);
+        feed->continueFormat(start);
+        return feed;
+    };
+    auto feed = newFeed();
+    LogFollower follower;
+    QObject::connect(&follower, &LogFollower::linesAppended, [&](const QByteArray &lines) {
+        LoadResult before = feed->result();
+        before.firstSkippedLine = 0;
+        feed->rewind(before);
+        feed->feed(lines, 0);
+        const LoadResult &after = feed->result();
+        if (after.skippedLines > before.skippedLines) {
+            ReportLine(err, QStringLiteral("%1 line(s) of %2 did not fit the log format (first at line %3): skipped")
+                                .arg(after.skippedLines - before.skippedLines)
+                                .arg(path)
+                                .arg(after.firstSkippedLine));
+        }
+        if (!buffer.flush())
+            QCoreApplication::exit(ExitLoadFailed);
+    });
+    QObject::connect(&follower, &LogFollower::rotated, [&] {
+        ReportLine(err, QStringLiteral("%1 was rotated: reading the new file").arg(path));
+        feed = newFeed();
+    });
+    QObject::connect(&follower, &LogFollower::truncated, [&] {
+        ReportLine(err, QStringLiteral("%1 was truncated: reading it again from the start").arg(path));
+        feed = newFeed();
+    });
+    QuitOnStopSignals();
+    follower.start(path, 0);
+    const int status = QCoreApplication::exec();
+    follower.stop();
+    if (!buffer.flush() || status != 0) {
+        ReportLine(err, QStringLiteral("cannot write the output: %1")
+                            .arg(QString::fromLocal8Bit(std::strerror(buffer.writeError()))));
+        return ExitLoadFailed;
+    }
+    return ExitOk;
 }
 
 int RunStats(const QString &path, InputFormat input, std::FILE *out, std::FILE *err)
@@ -158,5 +220,5 @@ int RunStats(const QString &path, InputFormat input, std::FILE *out, std::FILE *
         if (result.format != LogFormat::Native && result.skippedCount > 0)
             buffer.append("Skipped " + std::to_string(result.skippedCount) + '\n');
     }
-    return Finish(buffer, result, err);
+    return FinishCommand(buffer, result, err);
 }

@@ -2,8 +2,10 @@
 // core, for scripts and for use in other programs.
 
 #include "commands.h"
+#include "insightcommands.h"
 #include "nativepath.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -13,8 +15,11 @@
 
 namespace {
 
-constexpr char UsageText[] = "usage: fwlogtool export [--input-format FORMAT] [--format csv|tsv|json] LOGFILE\n"
+constexpr char UsageText[] = "usage: fwlogtool export [--follow] [--input-format FORMAT] [--format csv|tsv|json] LOGFILE\n"
                              "       fwlogtool stats [--input-format FORMAT] LOGFILE\n"
+                             "       fwlogtool top [--by COLUMN] [--limit N] [--deny|--permit] [--input-format FORMAT] LOGFILE\n"
+                             "       fwlogtool histogram [--bucket minute|hour|day] [--input-format FORMAT] LOGFILE\n"
+                             "       fwlogtool scans [--min-ports N] [--window MINUTES] [--input-format FORMAT] LOGFILE\n"
                              "       fwlogtool --help\n";
 
 constexpr char HelpText[] =
@@ -22,9 +27,28 @@ constexpr char HelpText[] =
     "Reads a firewall log the way the viewer loads it and writes it elsewhere.\n"
     "\n"
     "Commands:\n"
-    "  export    one output row per log entry, in file order\n"
+    "  export    one output row per log entry, in file order; with --follow,\n"
+    "            then each entry appended to the file, through rotation and\n"
+    "            truncation, until interrupted (SIGINT or SIGTERM, exit 0);\n"
+    "            lines that do not fit the format are skipped with a note\n"
     "  stats     the request counts: Permit, Deny, TCP, UDP, ICMP and Total\n"
     "            (Total = Permit + Deny), one \"Name N\" per line\n"
+    "  top       the most frequent values of a column (--by, default From): per\n"
+    "            value the count, a tab and the value without the spaces\n"
+    "            around it; most first, equal counts by value; at most --limit\n"
+    "            lines (default 10, 0 for all); --deny or --permit counts only\n"
+    "            denied or permitted lines. COLUMN is a key of the json export.\n"
+    "  histogram permitted and denied lines per --bucket (minute, hour or day,\n"
+    "            default hour) from the first to the last date, empty buckets\n"
+    "            included: \"YYYY-MM-DDTHH:MM<TAB>permitted<TAB>denied\"; lines\n"
+    "            whose date does not read are counted in a last line\n"
+    "            \"unparsed<TAB>permitted<TAB>denied\", shown only when there are any\n"
+    "  scans     sources whose denied lines reach at least --min-ports (default\n"
+    "            10) distinct destination ports (protocol and port) within one\n"
+    "            span of --window minutes (default 60, both ends included):\n"
+    "            source, most ports in one span, denied lines, first and last\n"
+    "            date (YYYY-MM-DDTHH:MM:SS), tab-separated, most ports first\n"
+    "A line counts as denied when the list shows it in red.\n"
     "\n"
     "Input formats (--input-format, every command, default auto):\n"
     "  auto       decided from the first 64 KiB of the log\n"
@@ -54,16 +78,33 @@ constexpr char HelpText[] =
     "read as Latin-1.\n"
     "\n"
     "Exit status: 0 success; 1 the log could not be loaded (export has then\n"
-    "written the rows before the bad line, stats writes no counts) or the\n"
+    "written the rows before the bad line, top, histogram and scans the counts\n"
+    "of those rows, stats writes no counts) or the\n"
     "output could not be written, with one line on standard error naming the\n"
     "file, the line and the cause; 2 usage error.\n";
 
 struct Invocation {
-    enum class Command { Help, Export, Stats } command = Command::Help;
+    enum class Command { Help, Export, Stats, Top, Histogram, Scans } command = Command::Help;
     ExportFormat format = ExportFormat::Csv;
     InputFormat input = InputFormat::Auto;
+    InsightOptions insight;
+    bool follow = false;
     const char *logPath = nullptr;
 };
+
+std::optional<InsightCommand> InsightCommandOf(Invocation::Command command)
+{
+    switch (command) {
+    case Invocation::Command::Top:
+        return InsightCommand::Top;
+    case Invocation::Command::Histogram:
+        return InsightCommand::Histogram;
+    case Invocation::Command::Scans:
+        return InsightCommand::Scans;
+    default:
+        return std::nullopt;
+    }
+}
 
 struct UsageError {
     std::string message;
@@ -99,6 +140,12 @@ std::variant<Invocation, UsageError> ParseArguments(const std::vector<std::strin
         invocation.command = Invocation::Command::Export;
     else if (args[0] == "stats")
         invocation.command = Invocation::Command::Stats;
+    else if (args[0] == "top")
+        invocation.command = Invocation::Command::Top;
+    else if (args[0] == "histogram")
+        invocation.command = Invocation::Command::Histogram;
+    else if (args[0] == "scans")
+        invocation.command = Invocation::Command::Scans;
     else
         return UsageError{"unknown command '" + std::string(args[0]) + "'"};
 
@@ -116,6 +163,7 @@ std::variant<Invocation, UsageError> ParseArguments(const std::vector<std::strin
             if (!format)
                 return UsageError{"unknown input format '" + std::string(name) + "'"};
             invocation.input = *format;
+            invocation.insight.input = *format;
         } else if (const auto value = isOption && invocation.command == Invocation::Command::Export
                                           ? OptionValue(args, i, "--format")
                                           : std::nullopt) {
@@ -126,6 +174,12 @@ std::variant<Invocation, UsageError> ParseArguments(const std::vector<std::strin
             if (!format)
                 return UsageError{"unknown format '" + std::string(name) + "'"};
             invocation.format = *format;
+        } else if (isOption && invocation.command == Invocation::Command::Export && arg == "--follow") {
+            invocation.follow = true;
+        } else if (const std::optional<InsightCommand> insight = InsightCommandOf(invocation.command);
+                   isOption && insight) {
+            if (std::string error = ReadInsightOption(*insight, args, i, invocation.insight); !error.empty())
+                return UsageError{error};
         } else if (isOption) {
             return UsageError{"unknown option '" + std::string(arg) + "'"};
         } else if (invocation.logPath) {
@@ -164,9 +218,20 @@ int main(int argc, char **argv)
         std::fputs(HelpText, stdout);
         return ExitOk;
     case Invocation::Command::Export:
+        if (invocation.follow) {
+            QCoreApplication app(argc, argv);
+            return RunExportFollow(LogPathArgument(invocation.logPath), invocation.input, invocation.format, stdout,
+                                   stderr);
+        }
         return RunExport(LogPathArgument(invocation.logPath), invocation.input, invocation.format, stdout, stderr);
     case Invocation::Command::Stats:
         return RunStats(LogPathArgument(invocation.logPath), invocation.input, stdout, stderr);
+    case Invocation::Command::Top:
+        return RunTop(LogPathArgument(invocation.logPath), invocation.insight, stdout, stderr);
+    case Invocation::Command::Histogram:
+        return RunHistogram(LogPathArgument(invocation.logPath), invocation.insight, stdout, stderr);
+    case Invocation::Command::Scans:
+        return RunScans(LogPathArgument(invocation.logPath), invocation.insight, stdout, stderr);
     }
     return ExitUsage;
 }

@@ -3,6 +3,7 @@
 #include "form1.h"
 
 #include "filterform.h"
+#include "follow.h"
 #include "formstats.h"
 #include "logloader.h"
 #include "logtablemodel.h"
@@ -15,12 +16,14 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
+#include <QLayout>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QScreen>
@@ -44,6 +47,7 @@ bool Form1::Form_Load()
 {
     // The window is on screen while the configuration and the log are read;
     // only its own painting gets through meanwhile, no user input.
+    layout()->activate(); // the window takes its real size before it is centred
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     show();
@@ -58,7 +62,18 @@ bool Form1::Form_Load()
         return false;
     }
     Config = *config;
-    if (!LoadLog(Config.LogPath)) {
+    if (!logPathOverride_.isEmpty())
+        Config.LogPath = logPathOverride_;
+    // The window answers while the log loads; the start is done when it has loaded.
+    std::optional<LoadOutcome> outcome;
+    QEventLoop loading;
+    LoadLog(Config.LogPath, [&](LoadOutcome result) {
+        outcome = result;
+        loading.quit();
+    });
+    if (!outcome)
+        loading.exec();
+    if (outcome != LoadOutcome::Loaded) {
         close();
         return false;
     }
@@ -80,6 +95,8 @@ void Form1::closeEvent(QCloseEvent *event)
 // The other windows go with the main window, so that the program ends.
 void Form1::Form_Unload()
 {
+    CancelLoad();
+    StopFollowing();
     if (tools_)
         tools_->close();
     if (filterForm_)
@@ -88,32 +105,18 @@ void Form1::Form_Unload()
         formStats_->close();
 }
 
-bool Form1::LoadLog(const QString &path)
+void Form1::LoadLog(const QString &path, LoadDone done)
 {
     ShowLogView();
     FillHelpList();
     if (!SetBackgroundPicture(Config.PicturePath)) {
         ShowMessage(QString::fromLatin1(Msg::LogError), QString::fromLatin1(Msg::LogErrorTitle), StyleStop,
                     QString::fromLatin1(Msg::PictureUnreadable).arg(Config.PicturePath));
-        return false;
+        if (done)
+            done(LoadOutcome::Failed);
+        return;
     }
-    progressStep_ = -1;
-    ProgBar->setValue(ProgBar->minimum());
-    ProgBar->show();
-    LoadResult result;
-    model_->reset([&] {
-        result = LoadLogInto(table_, path, [this](qint64 position, qint64 length) { ShowProgress(position, length); });
-    });
-    SelectFirstRowIfNone();
-    ShowFormatNotice(result);
-    if (!result.ok()) {
-        ShowMessage(QString::fromLatin1(Msg::LogError), QString::fromLatin1(Msg::LogErrorTitle), StyleStop,
-                    result.error.describe());
-        return false;
-    }
-    ProgBar->hide();
-    StoreCounters(result.counters);
-    return true;
+    StartLoad(path, std::move(done));
 }
 
 // The picture is tiled under the rows; an empty path removes it.
@@ -197,11 +200,16 @@ void Form1::ShowView(View view)
         Frame3->show();
         Frame2->hide();
         break;
+    case View::Summary:
+        Frame2->hide();
+        Frame3->hide();
+        break;
     }
+    ShowOrHideSummary(view == View::Summary);
     SetClientWidth(widths.form);
     TwipsLayout::Place(Frame1, 120, 120, widths.frame1, 4815);
     TwipsLayout::Place(SSTab1, 240, 480, widths.tabs, 375);
-    FrameButtons->setVisible(view != View::Zoom);
+    FrameButtons->setVisible(view != View::Zoom && view != View::Summary);
     view_ = view;
 }
 
@@ -220,13 +228,21 @@ void Form1::SSTab1_Click(int PreviousTab)
     case 2:
         ShowHelpView();
         break;
+    case 3:
+        ShowSummaryView();
+        break;
     }
 }
 
 void Form1::ClearRows()
 {
+    CancelLoad();
+    StopFollowing();
+    followReady_ = false;
     model_->reset([this] { table_.clear(); });
     ListSort.SwitchTextSortOff();
+    activeSort_.reset();
+    rowVisible_ = {};
 }
 
 // "Refresh Log File": the rows again in file order; the current row, the count
@@ -234,7 +250,7 @@ void Form1::ClearRows()
 void Form1::File_Click()
 {
     ClearRows();
-    LoadLog(Config.LogPath);
+    LoadLog(Config.LogPath, {});
 }
 
 // The refresh button: the rows again, and a fresh start for the current row,
@@ -243,11 +259,14 @@ void Form1::PicRefresh_Click()
 {
     PicRefresh->setCursor(Qt::WaitCursor);
     ClearRows();
-    LoadLog(Config.LogPath);
-    CurrentRow = model_->refAt(0);
-    ShowRecordCount();
-    PicRefresh->setCursor(Qt::BusyCursor);
-    RestoreColumnLayout();
+    LoadLog(Config.LogPath, [this](LoadOutcome outcome) {
+        if (outcome == LoadOutcome::Cancelled)
+            return; // the next load does this
+        CurrentRow = model_->refAt(0);
+        ShowRecordCount();
+        PicRefresh->setCursor(Qt::BusyCursor);
+        RestoreColumnLayout();
+    });
 }
 
 void Form1::RefScrSubMenu_Click()
@@ -263,7 +282,20 @@ void Form1::ExitSubMenu_Click()
 void Form1::ShowRecordCount()
 {
     LabNbItems->setText(QString::number(table_.rowCount()) + QStringLiteral(" records"));
-    LabNbItems->adjustSize();
+    LabNbItems->adjustSize(); // FitRecordCount follows the new size
+}
+
+// The count starts at its designed place while it fits in the frame; a longer
+// one ends at the frame's right edge instead, moving left into the free title
+// row, and the filter button keeps its place just before it.
+void Form1::FitRecordCount()
+{
+    const int dpi = logicalDpiY();
+    const int designedLeft = TwipsLayout::TwipsRect(RecordCountLeftTwips, 0, 0, 0, dpi).left();
+    const int filterGap = designedLeft - TwipsLayout::TwipsRect(FilterButtonLeftTwips, 0, 0, 0, dpi).left();
+    const int left = std::min(designedLeft, Frame1->contentsRect().right() - LabNbItems->width());
+    LabNbItems->move(left, LabNbItems->y());
+    PicFilter->move(left - filterGap, PicFilter->y());
 }
 
 void Form1::SaveColumnLayout()

@@ -3,15 +3,25 @@
 #include "apilistview.h"
 #include "config.h"
 #include "counters.h"
+#include "hostnames.h"
+#include "logloader.h"
 #include "logtable.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
+class BackgroundLoad;
 class FilterForm;
+class FollowFeed;
+class LogFollower;
 class FormStats;
+class HostNameFill;
 class LogTableModel;
 class QAction;
 class QComboBox;
@@ -27,6 +37,8 @@ class QRadioButton;
 class QTabBar;
 class QToolButton;
 class QTableView;
+class ResolveAll;
+class SummaryView;
 class Tools;
 class ZoomField;
 
@@ -46,8 +58,8 @@ struct SavedColumns {
     std::array<int, ColumnCount> Positions{};
 };
 
-// The three views of the main window's frame.
-enum class View { Log, Zoom, Help };
+// The views of the main window's frame, in the order of their tabs.
+enum class View { Log, Zoom, Help, Summary };
 
 // The main window: the log list and everything that works on it, the zoom
 // panel and the help view.
@@ -79,6 +91,21 @@ public:
     const APIListView &sortState() const { return ListSort; }
     int sortedColumn() const { return SortedColumn; }
     View view() const { return view_; }
+    SummaryView *summaryView() const { return Summary_; }
+
+    // Live logs: the background load and follow mode (form1_loading.cpp,
+    // form1_follow.cpp).
+    bool isLoading() const;
+    bool isFollowing() const { return followOn_; }
+    // Turns follow mode on or off, as the "Follow" entry does (without the signal).
+    void setFollow(bool on);
+    // The log to load instead of the one that config.ini names (command line).
+    void setLogPathOverride(const QString &path) { logPathOverride_ = path; }
+    LogFollower *follower() const { return follower_; }
+
+signals:
+    // The user switched follow mode on or off.
+    void followToggled(bool on);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -86,6 +113,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    enum class LoadOutcome { Loaded, Failed, Cancelled };
+    using LoadDone = std::function<void(LoadOutcome)>;
+
     // Building the window (form1_build.cpp).
     void CreateMenus();
     void CreateFrame1();
@@ -99,7 +129,7 @@ private:
 
     // Lifecycle, loads and views (form1.cpp).
     void Form_Unload();
-    bool LoadLog(const QString &path);
+    void LoadLog(const QString &path, LoadDone done);
     bool SetBackgroundPicture(const QString &path);
     void ShowProgress(qint64 position, qint64 length);
     void StoreCounters(const RequestCounters &counters);
@@ -117,7 +147,30 @@ private:
     void SaveColumnLayout();
     void RestoreColumnLayout();
     void ShowRecordCount();
+    void FitRecordCount();
     void ClearRows();
+
+    // Background loading (form1_loading.cpp).
+    void CreateLiveControls();
+    void StartLoad(const QString &path, LoadDone done);
+    void LoadFinished(const LoadResult &result);
+    void CancelLoad();
+    void EnableWholeLogCommands(bool enable);
+
+    // Follow mode (form1_follow.cpp).
+    void FollowAction_Toggled(bool on);
+    void StartFollowing();
+    void StopFollowing();
+    void FollowedLines(const QByteArray &lines);
+    void FollowedUnterminatedLine(const QByteArray &line);
+    void FollowedLineWithdrawn();
+    void FollowedLogRotated();
+    void FollowedLogTruncated();
+    void AppendFollowedRows(RowBlock rows, const RequestCounters &counters);
+    bool LastRowVisible() const;
+    void ShowLiveNotice(const QString &text);
+    void ShowSkippedLinesNotice();
+    RowLess ActiveSortLess() const;
 
     // The list: selection, sorting, filter and the other windows (form1_list.cpp).
     RowRef SelectedRow() const;
@@ -154,6 +207,19 @@ private:
     void TxtPortTo_DblClick();
     void StartPortList(const QLineEdit *portBox);
 
+    // Names of all addresses (form1_resolve.cpp).
+    void ResAddressSubMenu_Click();
+    void ShowHostNameColumns();
+    // The Summary view and what it asks of the list (form1_summary.cpp).
+    void CreateSummaryView();
+    void ShowSummaryView();
+    void ShowOrHideSummary(bool show);
+    void SummarySubMenu_Click();
+    void FilterOnValue(int column, const QString &value);
+    void FilterOnPort(const QString &protocol, const QString &port);
+    void ShowRowsWithValues(const std::vector<std::pair<int, std::string>> &values);
+    void ShowRowsDatedWithin(qint64 from, qint64 to);
+
     // Navigation and search (form1_search.cpp).
     void ButListBegin_Click();
     void ButListBack_Click();
@@ -166,6 +232,10 @@ private:
     void CombSearch_Change();
     void TxtSearch_Change();
     void PressDefaultButton();
+
+    // Designed left edges of the filter button and the record count.
+    static constexpr int FilterButtonLeftTwips = 8880;
+    static constexpr int RecordCountLeftTwips = 9240;
 
     // Shared state.
     LogTable table_;
@@ -180,9 +250,31 @@ private:
     View view_ = View::Log;
     int progressStep_ = -1; // the last progress shown, in steps of the bar
 
+    // Live logs.
+    BackgroundLoad *loader_ = nullptr;
+    LoadDone loadDone_;
+    LogFollower *follower_ = nullptr;
+    std::unique_ptr<FollowFeed> feed_;
+    bool followOn_ = false;
+    bool followReady_ = false;      // a load has ended well: there is a place to go on from
+    QString logPathOverride_;
+    qint64 followOffset_ = 0;       // bytes of the log taken so far
+    QByteArray followHead_;         // its first bytes, to notice a rewrite
+    LineParseState followState_;    // the parser state after the last line taken
+    qint64 followLines_ = 0;        // lines taken from the present file
+    std::optional<SortRequest> activeSort_; // the last sort, for rows that arrive later
+    RowVisible rowVisible_;         // the filters applied since the load, for rows that arrive later
+    QAction *FollowAction = nullptr;
+    QToolButton *FollowButton = nullptr;
+
     QPointer<FilterForm> filterForm_;
     QPointer<FormStats> formStats_;
     QPointer<Tools> tools_;
+    QPointer<HostNameFill> hostNameFill_; // the zoom panel's lookups under way
+    HostNames hostNames_;                  // what "Resolve all host address" found
+    QPointer<ResolveAll> resolveAll_;
+    SummaryView *Summary_ = nullptr;
+    QAction *SummarySubMenu = nullptr;
 
     // Menus.
     QAction *File = nullptr;

@@ -1,6 +1,7 @@
 // Creating the main window's controls, with their places and sizes in twips.
 #include "form1.h"
 
+#include "follow.h"
 #include "logtablemodel.h"
 #include "messages.h"
 #include "pictures.h"
@@ -35,15 +36,16 @@ constexpr int BorderWidthsTwips = 90;
 constexpr std::array<int, ColumnCount> StartWidthsTwips = {800, 2000, 3000, 1440, 1000, 1000,
                                                             1440, 800,  1440, 800,  6000};
 
-// The window's fonts are narrow sans-serif faces that Linux desktops rarely
-// have; a metric-compatible face of similar width keeps the captions within
-// their controls, where fontconfig alone would pick a much wider one.
+// The windows' faces (Tahoma, MS Sans Serif, Arial) are rarely on a Linux
+// desktop. Liberation Sans (fonts-liberation) has Arial's metrics and keeps
+// every caption within its designed control; without it, a condensed face is
+// the last resort, since fontconfig alone would pick a much wider one.
 void InstallFontSubstitutes()
 {
     const QStringList narrowSans = {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
                                     QStringLiteral("Nimbus Sans"), QStringLiteral("Arial"),
-                                    QStringLiteral("Helvetica")};
-    for (const char *family : {"Tahoma", "MS Sans Serif"}) {
+                                    QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans Condensed")};
+    for (const char *family : {"Tahoma", "MS Sans Serif", "Arial"}) {
         if (QFont::substitutes(QString::fromLatin1(family)).isEmpty())
             QFont::insertSubstitutions(QString::fromLatin1(family), narrowSans);
     }
@@ -127,6 +129,7 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     model_ = new LogTableModel(table_, this);
+    model_->setHostNames(&hostNames_);
     CreateMenus();
     CreateFrame1();
     CreateListView();
@@ -134,7 +137,9 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     CreateFrameButtons();
     CreateHelpView();
     CreateZoomPanel();
+    CreateSummaryView();
     ConnectControls();
+    CreateLiveControls();
     ShowView(View::Log);
 }
 
@@ -159,7 +164,6 @@ void Form1::CreateMenus()
     optionsMenu->setObjectName(QStringLiteral("OptionsMenu"));
     ResAddressSubMenu = optionsMenu->addAction(QStringLiteral("Resolve all host address"));
     ResAddressSubMenu->setObjectName(QStringLiteral("ResAddressSubMenu"));
-    ResAddressSubMenu->setEnabled(false);
     FilerSubMenu = optionsMenu->addAction(QStringLiteral("Filter"));
     FilerSubMenu->setObjectName(QStringLiteral("FilerSubMenu"));
     StatsSubMenu = optionsMenu->addAction(QStringLiteral("Statistics"));
@@ -199,10 +203,11 @@ void Form1::CreateFrame1()
     Place(ProgBar, 4320, 4440, 3135, 255);
     ProgBar->hide();
 
-    PicFilter = MakePicture(Frame1, "PicFilter", Picture::Filter, QRect(8880, 0, 240, 240),
+    PicFilter = MakePicture(Frame1, "PicFilter", Picture::Filter, QRect(FilterButtonLeftTwips, 0, 240, 240),
                             "Click here to open filter window");
 
-    LabNbItems = MakeLabel(Frame1, "LabNbItems", "x items", QRect(9240, 0, 510, 195));
+    LabNbItems = MakeLabel(Frame1, "LabNbItems", "x items", QRect(RecordCountLeftTwips, 0, 510, 195));
+    LabNbItems->installEventFilter(this); // a new text's size places it again
 }
 
 void Form1::CreateListView()
@@ -243,6 +248,11 @@ void Form1::CreateListView()
         header->resizeSection(
             column, TwipsLayout::TwipsRect(0, 0, StartWidthsTwips[size_t(column)], 0, logicalDpiX()).width());
     }
+    // The host-name columns show once "Resolve all host address" has run.
+    for (int column : {ColFromName, ColToName}) {
+        header->resizeSection(column, TwipsLayout::TwipsRect(0, 0, 2000, 0, logicalDpiX()).width());
+        ListView1->setColumnHidden(column, true);
+    }
 }
 
 void Form1::CreateSearchBar()
@@ -254,10 +264,13 @@ void Form1::CreateSearchBar()
     Place(TxtSearch, 720, 4400, 1455, 320);
     LabInSearch = MakeLabel(Frame1, "LabInSearch", "in", QRect(2160, 4440, 375, 255), Qt::AlignHCenter);
 
+    // Only picking an entry chooses a column: a typed name that matches one is
+    // not taken as a choice when the box loses the focus (it searches cell 0).
     CombSearch = Make<QComboBox>(Frame1, "CombSearch");
     CombSearch->setEditable(true);
     CombSearch->setInsertPolicy(QComboBox::NoInsert);
     CombSearch->setCompleter(nullptr);
+    disconnect(CombSearch->lineEdit(), &QLineEdit::editingFinished, CombSearch, nullptr);
     CombSearch->setEditText(QStringLiteral("Type"));
     Place(CombSearch, 2520, 4400, 1095, 315);
 
@@ -324,9 +337,11 @@ void Form1::CreateZoomPanel()
     ButInf = MakePictureButton(Frame2, "ButInf", Picture::Previous, QRect(600, 1200, 375, 495));
     LabAction = MakeLabel(Frame2, "LabAction", "", QRect(1080, 1200, 3375, 495), Qt::AlignHCenter);
     LabAction->setAlignment(Qt::AlignCenter);
-    LabAction->setFrameStyle(QFrame::Box | QFrame::Plain);
-    // The action's colour is that of its text only; the border keeps the window's.
+    // The action's colour is that of its text only (the Text role); the plain
+    // single-line border is drawn in the window's text colour, which a frame
+    // drawn by QFrame would take from the label's text role instead.
     LabAction->setForegroundRole(QPalette::Text);
+    LabAction->setStyleSheet(QStringLiteral("QLabel { border: 1px solid palette(window-text); }"));
     LabAction->setFont(MakeFont("Arial", 15.75, true));
     ButSup = MakePictureButton(Frame2, "ButSup", Picture::Next, QRect(4560, 1200, 375, 495));
     Command2 = MakePictureButton(Frame2, "Command2", Picture::Last, QRect(5040, 1200, 375, 495));
@@ -343,7 +358,9 @@ void Form1::CreateZoomPanel()
     OptAddr->setText(QStringLiteral("Host Address (IP)"));
     OptAddr->setToolTip(QStringLiteral("Check this only to see IP adress"));
     OptAddr->setChecked(true);
-    Place(OptAddr, 120, 3000, 1575, 195);
+    // As wide as "Host Name" below it: the caption's last character needs more
+    // than the designed 1575 twips in the metric-compatible face.
+    Place(OptAddr, 120, 3000, 1935, 195);
     OptName = Make<QRadioButton>(Frame2, "OptName");
     OptName->setText(QStringLiteral("Host Name"));
     OptName->setToolTip(QStringLiteral("Check this to automatically resolve hostname"));
@@ -365,6 +382,7 @@ void Form1::ConnectControls()
     connect(PicFilter, &QToolButton::clicked, this, &Form1::PicFilter_Click);
     connect(ListView1, &QTableView::clicked, this, &Form1::ListView1_ItemClick);
     connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this, &Form1::ListView1_ColumnClick);
+    connect(ResAddressSubMenu, &QAction::triggered, this, &Form1::ResAddressSubMenu_Click);
 
     connect(ButListBegin, &QPushButton::clicked, this, &Form1::ButListBegin_Click);
     connect(ButListBack, &QPushButton::clicked, this, &Form1::ButListBack_Click);

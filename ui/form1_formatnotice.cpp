@@ -14,7 +14,7 @@ void Form1::ShowFormatNotice(const LoadResult &result)
     if (!notice) {
         notice = new QLabel(statusBar());
         notice->setObjectName(QStringLiteral("FormatNotice"));
-        statusBar()->addWidget(notice, 1);
+        statusBar()->addPermanentWidget(notice); // stays beside the live notices
     }
     QString text = QStringLiteral("Format: %1").arg(LogFormatDisplayName(result.format));
     if (result.format != LogFormat::Native && result.skippedCount > 0)

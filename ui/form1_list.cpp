@@ -60,6 +60,8 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
         ListView1_DblClick();
+    if (watched == LabNbItems && event->type() == QEvent::Resize)
+        FitRecordCount();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -79,6 +81,11 @@ void Form1::ListView1_ColumnClick(int column)
 {
     const QString headerText = model_->headerData(column, Qt::Horizontal).toString();
     const SortRequest sort = ListSort.ColumnClick(headerText, column);
+    if (IsHostNameColumn(sort.column)) {
+        model_->rearrange([&] { SortRowsByHostName(table_, hostNames_, sort.column, sort.ascending); });
+        return;
+    }
+    activeSort_ = sort; // rows of a followed log find their place by it
     if (sort.kind == SortRequest::Kind::Numeric) {
         SortedColumn = sort.column;
         model_->rearrange([&] { SortRowsByNumber(table_, SortedColumn, sort.ascending); });
@@ -92,10 +99,22 @@ void Form1::ListView1_ColumnClick(int column)
 
 void Form1::Filter(int Column, const QString &FilterTxt)
 {
-    if (Column >= ColumnCount)
+    if (Column >= ListColumnCount)
         return; // no such column: nothing to test
     const QString text = TrimSpaces(FilterTxt);
-    model_->rearrange([&] { KeepRowsContaining(table_, Column, text); });
+    model_->rearrange([&] {
+        if (IsHostNameColumn(Column))
+            KeepRowsWithHostName(table_, hostNames_, Column, text);
+        else
+            KeepRowsContaining(table_, Column, text);
+    });
+    // Rows of a followed log pass every filter applied since the load.
+    std::function<bool(RowId)> test;
+    if (IsHostNameColumn(Column))
+        test = [this, Column, text](RowId id) { return ContainsText(HostNameCell(table_, hostNames_, id, Column), text); };
+    else
+        test = ContainsTest(table_, Column, text);
+    rowVisible_ = [before = rowVisible_, test](RowId id) { return (!before || before(id)) && test(id); };
     ListView1->viewport()->update();
     ShowLogView();
     ShowRecordCount();

@@ -59,8 +59,10 @@ void Form1::SearchNext()
     const int column = std::max(SearchState.SearchColumn, 0);
     const qint64 from = SearchState.NextStartRow - 1;
     std::optional<qsizetype> found;
-    if (from < table_.rowCount())
-        found = FindRow(table_, column, text, qsizetype(from));
+    if (from < table_.rowCount()) {
+        found = IsHostNameColumn(column) ? FindRowByHostName(table_, hostNames_, column, text, qsizetype(from))
+                                         : FindRow(table_, column, text, qsizetype(from));
+    }
     if (!found) {
         ShowMessage(QString::fromLatin1(Msg::NoItemFound), QString::fromLatin1(Msg::SearchResultsTitle),
                     StyleExclamation);

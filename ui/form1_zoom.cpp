@@ -2,7 +2,7 @@
 // two address modes, and handing an address or a port to other programs.
 #include "form1.h"
 
-#include "dns.h"
+#include "hostnamefill.h"
 #include "logtablemodel.h"
 #include "messages.h"
 #include "textmatch.h"
@@ -38,24 +38,28 @@ void Form1::ShowInfos()
         return;
     }
     const LogRecord row = table_.record(*id);
+    delete hostNameFill_; // the answers for the row shown before are no longer wanted
     LabAction->setText(row.Action);
     ShowActionColour(row.Action);
-    // With host names on, From is looked up (and any message shown) before To.
-    // The cell keeps its spaces (an ICMP source has a leading one); a lookup gets the bare address.
-    SetField(TxtFrom, OptName->isChecked() ? LookupHostName(TrimSpaces(row.From)) : row.From);
+    SetField(TxtFrom, row.From);
     SetField(TxtPortFrom, PortText(row.PortFrom));
-    SetField(TxtTo, OptName->isChecked() ? LookupHostName(TrimSpaces(row.To)) : row.To);
+    SetField(TxtTo, row.To);
     SetField(TxtPortTo, PortText(row.PortTo));
     SetField(TxtProto, row.Protocol);
     SetField(TxtDir, row.Direction);
     LabGetDate->setText(row.Date);
     LabGetRule->setText(row.Rule);
     LabGetOwner->setText(row.Owner);
+    // With host names on, the addresses stay until their names arrive. The cell keeps its
+    // spaces (an ICMP source has a leading one); a lookup gets the bare address.
+    if (OptName->isChecked())
+        hostNameFill_ = new HostNameFill({TxtFrom, TrimSpaces(row.From)}, {TxtTo, TrimSpaces(row.To)}, this);
 }
 
 // Without a current row the panel shows nothing; the action keeps its colour.
 void Form1::ClearInfos()
 {
+    delete hostNameFill_;
     LabAction->clear();
     for (QLineEdit *field : {TxtFrom, TxtPortFrom, TxtTo, TxtPortTo, TxtProto, TxtDir})
         field->clear();

@@ -36,8 +36,13 @@ const std::array<Category, StatsChart::BarCount> Categories = {{
 
 constexpr int BarWidth = 345;
 constexpr int NumberTop = 180;
-// The smallest type the numbers shrink to when long counts would not fit.
-constexpr qreal MinNumberPointSize = 5.0;
+// The smallest type the numbers shrink to when long counts would not fit; below
+// it they stay readable and the row widens instead.
+constexpr qreal MinNumberPointSize = 7.0;
+// The designed widths of the dialog, its frame and the numbers' row.
+constexpr int DialogWidthTwips = 4155;
+constexpr int FrameStatsWidthTwips = 3990;
+constexpr int FrameTabWidthTwips = 2970;
 
 // Places a bar. A bar taller than the frame is cut at the frame's top edge
 // on screen; its properties keep the full figures.
@@ -60,7 +65,7 @@ FormStats::FormStats(QWidget *parent) : QDialog(parent)
                    | Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(QStringLiteral("Statistics"));
     setFont(TwipsLayout::Font());
-    TwipsLayout::SetFixedSizeInTwips(this, 4155, 2940);
+    TwipsLayout::SetFixedSizeInTwips(this, DialogWidthTwips, 2940);
     CreateControls();
 }
 
@@ -69,7 +74,7 @@ void FormStats::CreateControls()
     using TwipsLayout::Place;
     FrameStats = new QGroupBox(QStringLiteral("Requests Stats"), this);
     FrameStats->setObjectName(QStringLiteral("FrameStats"));
-    Place(FrameStats, 90, 45, 3990, 2805);
+    Place(FrameStats, 90, 45, FrameStatsWidthTwips, 2805);
 
     for (int k = 0; k < StatsChart::BarCount; ++k) {
         const Category &category = Categories[size_t(k)];
@@ -92,7 +97,7 @@ void FormStats::CreateControls()
 
     FrameTab = new QGroupBox(FrameStats);
     FrameTab->setObjectName(QStringLiteral("FrameTab"));
-    Place(FrameTab, 915, 1470, 2970, 480);
+    Place(FrameTab, 915, 1470, FrameTabWidthTwips, 480);
     for (int k = 0; k < StatsChart::BarCount; ++k) {
         auto *number = new QLabel(QStringLiteral("0"), FrameTab);
         number->setObjectName(QStringLiteral("labStats%1").arg(k));
@@ -123,34 +128,50 @@ void FormStats::Init(qint64 NbPermit, qint64 NbDeny, qint64 NbTCP, qint64 NbUDP,
 
 // The numbers keep their designed left edges and take the width of their
 // text. Counts of many digits would run into each other or out of FrameTab:
-// then they move apart as far as the row allows, and when that is not enough
-// the whole row takes a smaller type, so that every count stays whole and
+// then they move apart as far as the row allows; when that is not enough the
+// whole row takes a smaller type, down to a readable size, and below that the
+// row and the dialog widen to the right, so that every count stays whole and
 // apart from its neighbours.
 void FormStats::PlaceNumbers()
 {
+    WidenBy(0);
     const int rightEdge = FrameTab->contentsRect().right();
     std::array<int, StatsChart::BarCount> designedLefts{};
     for (size_t k = 0; k < designedLefts.size(); ++k)
         designedLefts[k] = TwipsLayout::TwipsRect(Categories[k].numberLeft, 0, 0, 0, logicalDpiY()).left();
 
     QFont numberFont = font();
+    std::array<int, StatsChart::BarCount> widths{};
+    int gap = 0;
     std::optional<std::array<int, StatsChart::BarCount>> lefts;
     for (qreal size = numberFont.pointSizeF(); !lefts && size >= MinNumberPointSize; size -= 0.25) {
         numberFont.setPointSizeF(size);
         const QFontMetrics metrics(numberFont);
-        std::array<int, StatsChart::BarCount> widths{};
         for (size_t k = 0; k < widths.size(); ++k)
             widths[k] = metrics.horizontalAdvance(labStats[k]->text());
-        lefts = StatsChart::NumberLefts(designedLefts, widths, metrics.horizontalAdvance(QLatin1Char(' ')),
-                                        rightEdge);
+        gap = metrics.horizontalAdvance(QLatin1Char(' '));
+        lefts = StatsChart::NumberLefts(designedLefts, widths, gap, rightEdge);
     }
-    const std::array<int, StatsChart::BarCount> &placed = lefts ? *lefts : designedLefts;
+    int extra = 0;
+    for (const int step = std::max(gap, 1); !lefts; extra += step)
+        lefts = StatsChart::NumberLefts(designedLefts, widths, gap, rightEdge + extra + step);
+    WidenBy(extra);
     for (size_t k = 0; k < labStats.size(); ++k) {
         QLabel *number = labStats[k];
         number->setFont(numberFont);
         number->resize(number->sizeHint());
-        number->move(placed[k], number->y());
+        number->move((*lefts)[k], number->y());
     }
+}
+
+// The dialog, its frame and the numbers' row at their designed widths plus `extra` pixels.
+void FormStats::WidenBy(int extra)
+{
+    const int dpi = logicalDpiY();
+    const auto pixels = [dpi](int twips) { return TwipsLayout::TwipsRect(0, 0, twips, 0, dpi).width(); };
+    FrameTab->resize(pixels(FrameTabWidthTwips) + extra, FrameTab->height());
+    FrameStats->resize(pixels(FrameStatsWidthTwips) + extra, FrameStats->height());
+    setFixedWidth(pixels(DialogWidthTwips) + extra);
 }
 
 void FormStats::ComOK_Click()

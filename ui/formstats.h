@@ -29,6 +29,7 @@ public:
 private:
     void CreateControls();
     void PlaceNumbers();
+    void WidenBy(int extra);
     void ComOK_Click();
 
     QGroupBox *FrameStats = nullptr;

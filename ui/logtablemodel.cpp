@@ -11,7 +11,7 @@ LogTableModel::LogTableModel(LogTable &table, QObject *parent) : QAbstractItemMo
 
 QModelIndex LogTableModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= ColumnCount)
+    if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= ListColumnCount)
         return {};
     return createIndex(row, column);
 }
@@ -28,7 +28,7 @@ int LogTableModel::rowCount(const QModelIndex &parent) const
 
 int LogTableModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : ColumnCount;
+    return parent.isValid() ? 0 : ListColumnCount;
 }
 
 QVariant LogTableModel::data(const QModelIndex &index, int role) const
@@ -38,6 +38,10 @@ QVariant LogTableModel::data(const QModelIndex &index, int role) const
     const RowId id = table_.idAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
+        if (IsHostNameColumn(index.column())) {
+            const LogRecord &record = recordOf(id);
+            return names_ ? names_->NameOf(index.column() == ColFromName ? record.From : record.To) : QString();
+        }
         return recordOf(id).cell(index.column());
     case Qt::ForegroundRole:
         // A logged-only entry of another format is neither red nor blue: the
@@ -52,9 +56,9 @@ QVariant LogTableModel::data(const QModelIndex &index, int role) const
 
 QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ListColumnCount)
         return {};
-    return ColumnHeader(section);
+    return IsHostNameColumn(section) ? HostNameColumnHeader(section) : ColumnHeader(section);
 }
 
 Qt::ItemFlags LogTableModel::flags(const QModelIndex &index) const
@@ -92,6 +96,24 @@ void LogTableModel::rearrange(const std::function<void()> &change)
     }
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void LogTableModel::hostNamesChanged()
+{
+    if (rowCount() > 0)
+        emit dataChanged(index(0, ColFromName), index(rowCount() - 1, ColToName), {Qt::DisplayRole});
+}
+
+void LogTableModel::appendRows(qsizetype count, const std::function<void()> &append)
+{
+    if (count <= 0) {
+        append();
+        return;
+    }
+    const int first = rowCount();
+    beginInsertRows({}, first, int(first + count - 1));
+    append();
+    endInsertRows();
 }
 
 RowRef LogTableModel::refAt(int row) const

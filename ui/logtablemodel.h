@@ -1,13 +1,14 @@
 #pragma once
 
+#include "hostnames.h"
 #include "logtable.h"
 
 #include <QAbstractItemModel>
 #include <functional>
 #include <optional>
 
-// A thin item model over the rows of a LogTable: eleven columns, one row per
-// table position. Texts are cut from the table only for the cell and role that
+// A thin item model over the rows of a LogTable: the eleven columns of the log
+// line and the two host-name columns, one row per table position. Texts are cut from the table only for the cell and role that
 // the view asks for, so a log of millions of lines costs no memory here.
 // Every change of the table goes through reset() or rearrange(), which tell
 // the view once.
@@ -32,6 +33,14 @@ public:
     // and those of removed rows become invalid.
     void rearrange(const std::function<void()> &change);
 
+    // The names that the host-name columns show (none until set), and the signal
+    // that they have grown.
+    void setHostNames(const HostNames *names) { names_ = names; }
+    void hostNamesChanged();
+    // Runs a change that adds `count` rows at the end of the present order (a
+    // block of a load, or of a followed log) as one insert.
+    void appendRows(qsizetype count, const std::function<void()> &append);
+
     // The row at a view row number (0-based), and back; nothing for a row that has gone.
     RowRef refAt(int row) const;
     std::optional<int> rowOf(const RowRef &ref) const;
@@ -40,6 +49,7 @@ private:
     const LogRecord &recordOf(RowId id) const;
 
     LogTable &table_;
+    const HostNames *names_ = nullptr;
     // The last row whose cells were asked for: a row's eleven cells are drawn
     // one after the other, so its line is cut once for all of them.
     mutable std::optional<RowId> cachedId_;

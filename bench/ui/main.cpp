@@ -2,6 +2,8 @@
 // a text sort and a port sort by header clicks, a filter through the filter
 // dialog, a "Go" search that reads every row, and a reload by the refresh
 // button. Each figure runs from the user's action to the list painted again.
+// The start gives two figures: the first screen of rows (the log still loading
+// in the background) and the whole log loaded and shown.
 //
 // Usage: fwlog_ui_bench [LOG]   (default /tmp/big.log)
 // With FWLOG_BENCH_START_NS set to the wall-clock time (ns since the epoch) at
@@ -36,6 +38,31 @@
 #include <cstdlib>
 
 namespace {
+double NowNs()
+{
+    using namespace std::chrono;
+    return double(duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+// Notes when the list is first painted with rows in it: the first screen of a
+// log that is still loading.
+class FirstRowsPaint : public QObject {
+public:
+    explicit FirstRowsPaint(const Form1 &form) : form_(form) {}
+    double ns = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (ns == 0 && event->type() == QEvent::Paint && form_.table().rowCount() > 0)
+            ns = NowNs();
+        return false;
+    }
+
+private:
+    const Form1 &form_;
+};
+
 // Counts the paints of the list's rows, so a figure can wait for the list to
 // be on screen again.
 class PaintCounter : public QObject {
@@ -50,12 +77,6 @@ protected:
         return false;
     }
 };
-
-double NowNs()
-{
-    using namespace std::chrono;
-    return double(duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count());
-}
 
 double CpuSeconds()
 {
@@ -174,6 +195,8 @@ int main(int argc, char *argv[])
     SetMessageHandler([&](const Message &message) { messages << message.text; });
 
     Form1 form;
+    FirstRowsPaint firstRows(form);
+    Control<QTableView>(&form, "ListView1")->viewport()->installEventFilter(&firstRows);
     if (!form.Form_Load())
         Fail("the log did not load");
     Bench bench(form);
@@ -185,6 +208,8 @@ int main(int argc, char *argv[])
     std::snprintf(detail, sizeof detail, "%lld rows; %.3f s wall from main()", static_cast<long long>(bench.Rows()),
                   startFromMain);
     Report("start to list shown", start, detail);
+    std::printf("%-28s %7.3f s wall from the process start\n", "first screen of rows",
+                (firstRows.ns - processStartNs) / 1e9);
 
     Report("text sort (Owner)", bench.Time([&] { bench.ClickHeader(ColOwner); }));
     Report("port sort (source Port)", bench.Time([&] { bench.ClickHeader(ColPortFrom); }));
@@ -218,7 +243,12 @@ int main(int argc, char *argv[])
         Report("filter From contains 193", filter, detail);
     }
 
-    Report("reload (refresh button)", bench.Time([&] { Control<QToolButton>(&form, "PicRefresh")->click(); }));
+    // The reload runs in the background: the figure ends with the whole log loaded and painted.
+    Report("reload (refresh button)", bench.Time([&] {
+        Control<QToolButton>(&form, "PicRefresh")->click();
+        while (form.isLoading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }));
 
     const qint64 peak = PeakRssBytes();
     std::printf("%-28s %8.1f MB  (%.3f x the log's %.1f MB; %.1f MB after start)\n", "peak memory (RSS)", peak / 1e6,

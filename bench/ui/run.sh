@@ -39,6 +39,12 @@ for line in open(sys.argv[1]):
             order.append(name)
         figures[name][0].append(float(m.group(2)))
         figures[name][1].append(float(m.group(3)))
+    m = re.match(r"first screen of rows\s+([\d.]+) s wall", line)
+    if m:
+        figures.setdefault("first screen of rows", ([], []))[0].append(float(m.group(1)))
+        if "first screen of rows" not in order:
+            order.append("first screen of rows")
+        figures["first screen of rows"][1].append(0.0)
     m = re.match(r"peak memory \(RSS\)\s+([\d.]+) MB\s+\(([\d.]+) x", line)
     if m:
         figures.setdefault("peak memory", ([], []))[0].append(float(m.group(2)))

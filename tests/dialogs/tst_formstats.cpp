@@ -86,6 +86,8 @@ void TestFormStats::longCountsStayWholeAndApart_data()
     QTest::addColumn<QList<qint64>>("counters");
     QTest::newRow("four digits") << QList<qint64>{1450, 550, 1200, 700, 100};
     QTest::newRow("seven digits") << QList<qint64>{600000, 400000, 700000, 250000, 50000};
+    QTest::newRow("eight digits, 99,999,999 in all")
+        << QList<qint64>{50000000, 49999999, 60000000, 30000000, 9999999};
 }
 
 void TestFormStats::longCountsStayWholeAndApart()
@@ -99,10 +101,15 @@ void TestFormStats::longCountsStayWholeAndApart()
     for (int k = 0; k < StatsChart::BarCount; ++k) {
         const QLabel *label = number(form, k);
         QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()), qPrintable(label->text()));
+        QVERIFY2(label->font().pointSizeF() >= 7.0, qPrintable(label->text())); // still readable
         QVERIFY(row->rect().contains(label->geometry()));
         if (k > 0)
             QVERIFY2(number(form, k - 1)->geometry().right() < label->x(), qPrintable(label->text()));
     }
+    // A widened row still lies within its frame, and the frame within the dialog.
+    const QWidget *frame = form->findChild<QWidget *>(QStringLiteral("FrameStats"));
+    QVERIFY(frame->rect().contains(row->geometry()));
+    QVERIFY(form->rect().contains(frame->geometry()));
     delete form;
 }
 

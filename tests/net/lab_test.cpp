@@ -203,6 +203,71 @@ TEST_P(LabEcho, CallbackCanAbandonTheWait)
     EXPECT_EQ(calls, 3);
 }
 
+// ICMPv6 over the same routers, once per socket kind.
+class LabEcho6 : public Lab, public testing::WithParamInterface<IcmpSocketKind> {
+protected:
+    void SetUp() override
+    {
+        Lab::SetUp();
+        if (IsSkipped())
+            return;
+        handle = IcmpHandle::Open(GetParam(), HostAddress::Family::V6);
+        if (!handle)
+            GTEST_SKIP() << "this process may not open this kind of ICMPv6 socket";
+    }
+    EchoOutcome Echo(const QString &to, int hopLimit)
+    {
+        return handle->SendEcho(*ParseHostAddress(to), QByteArray(48, 'a'), hopLimit, 2400ms);
+    }
+    std::optional<IcmpHandle> handle;
+};
+
+TEST_P(LabEcho6, EachRouterReportsTheExpiredHopLimitThenTheTargetAnswers)
+{
+    const QString expectedFrom[] = {L().hop1v6, L().hop2v6, L().target6};
+    for (int hopLimit = 1; hopLimit <= 3; ++hopLimit) {
+        const EchoOutcome outcome = Echo(L().target6, hopLimit);
+        EXPECT_TRUE(outcome.answered) << "hop limit " << hopLimit;
+        EXPECT_EQ(outcome.status, hopLimit < 3 ? IpStatus::TtlExpiredTransit : IpStatus::Success);
+        EXPECT_EQ(outcome.from.Text(), expectedFrom[hopLimit - 1]) << "hop limit " << hopLimit;
+        EXPECT_EQ(outcome.address, 0u); // the IPv4 field stays empty
+        EXPECT_EQ(outcome.data, hopLimit < 3 ? QByteArray() : QByteArray(48, 'a'));
+    }
+}
+
+TEST_P(LabEcho6, UnreachableAnswersAndSilence)
+{
+    struct Case {
+        QString to;
+        int32_t status;
+        QString from;
+    };
+    for (const Case &c : {Case{L().netUnreach6, IpStatus::DestNetUnreachable, L().hop1v6},
+                          Case{L().prohibited6, IpStatus::DestHostUnreachable, L().hop2v6}}) {
+        const EchoOutcome outcome = Echo(c.to, 0);
+        EXPECT_TRUE(outcome.answered) << c.to.toStdString();
+        EXPECT_EQ(outcome.status, c.status) << c.to.toStdString();
+        EXPECT_EQ(outcome.from.Text(), c.from) << c.to.toStdString();
+    }
+    const EchoOutcome silent = handle->SendEcho(*ParseHostAddress(L().silent6), "x", 0, 300ms);
+    EXPECT_FALSE(silent.answered);
+    EXPECT_EQ(silent.status, IpStatus::ReqTimedOut);
+}
+
+TEST_F(Lab, Ipv6PingAndLookup)
+{
+    EchoReplyRecord record;
+    EXPECT_EQ(SendPing(L().target6, PingPayload, record), std::optional<int32_t>(IpStatus::Success));
+    EXPECT_EQ(record.DataText(), QString(PingPayload));
+    EXPECT_EQ(ResolveHostName(*ParseHostAddress(L().target6)), std::optional<QString>(L().targetName));
+    EXPECT_EQ(ResolveHostName(*ParseHostAddress(L().unnamed6)), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(SocketKinds, LabEcho6, testing::Values(IcmpSocketKind::Datagram, IcmpSocketKind::Raw),
+                         [](const testing::TestParamInfo<IcmpSocketKind> &info) {
+                             return info.param == IcmpSocketKind::Datagram ? "Datagram" : "Raw";
+                         });
+
 INSTANTIATE_TEST_SUITE_P(SocketKinds, LabEcho, testing::Values(IcmpSocketKind::Datagram, IcmpSocketKind::Raw),
                          [](const testing::TestParamInfo<IcmpSocketKind> &info) {
                              return info.param == IcmpSocketKind::Datagram ? "Datagram" : "Raw";

@@ -1,6 +1,9 @@
 #include "netlab_env.h"
 
+#include <QFile>
 #include <QtGlobal>
+
+#include <csignal>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -53,5 +56,31 @@ std::optional<LabAddresses> LabFromEnvironment(QString &whyNot)
     lab.prohibited = Variable("NETLAB_PROHIBITED");
     lab.silent = Variable("NETLAB_SILENT");
     lab.slowNet = Variable("NETLAB_SLOW_NET");
+    lab.broadcast = Variable("NETLAB_BROADCAST");
+    lab.dnsPidFile = Variable("NETLAB_DNS_PIDFILE");
+    lab.hop1v6 = Variable("NETLAB_HOP1_6");
+    lab.hop2v6 = Variable("NETLAB_HOP2_6");
+    lab.target6 = Variable("NETLAB_TARGET6");
+    lab.unnamed6 = Variable("NETLAB_UNNAMED6");
+    lab.netUnreach6 = Variable("NETLAB_NET_UNREACH6");
+    lab.prohibited6 = Variable("NETLAB_PROHIBITED6");
+    lab.silent6 = Variable("NETLAB_SILENT6");
     return lab;
+}
+
+DnsServerPause::DnsServerPause(const QString &pidFile)
+{
+    QFile file(pidFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    bool ok = false;
+    const int pid = QString::fromLatin1(file.readAll()).trimmed().toInt(&ok);
+    if (ok && pid > 1 && ::kill(pid, SIGSTOP) == 0)
+        pid_ = pid;
+}
+
+DnsServerPause::~DnsServerPause()
+{
+    if (pid_ > 0)
+        ::kill(pid_, SIGCONT);
 }

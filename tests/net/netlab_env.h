@@ -17,9 +17,27 @@ struct LabAddresses {
     QString prohibited;   // prohibit route on the second router
     QString silent;       // black hole: never answers
     QString slowNet;      // first three octets; .N answers after N*10 ms
+    QString broadcast;    // the client link's broadcast address
+    QString dnsPidFile;   // the lab's DNS server's PID file
+    // The same hosts over IPv6.
+    QString hop1v6, hop2v6, target6, unnamed6, netUnreach6, prohibited6, silent6;
 };
 
 // The lab's addresses, or nothing with the reason in `whyNot` when this process is not
 // inside the lab. Having the client address on a local interface is the proof: only
 // then can no probe to a lab address leave this machine.
 std::optional<LabAddresses> LabFromEnvironment(QString &whyNot);
+
+// Holds the lab's DNS server stopped (SIGSTOP) for as long as it lives: queries reach it
+// and wait unanswered, as with a server that has gone silent. It continues on destruction.
+class DnsServerPause {
+public:
+    explicit DnsServerPause(const QString &pidFile);
+    ~DnsServerPause();
+    DnsServerPause(const DnsServerPause &) = delete;
+    DnsServerPause &operator=(const DnsServerPause &) = delete;
+    bool IsPaused() const { return pid_ > 0; }
+
+private:
+    int pid_ = 0;
+};

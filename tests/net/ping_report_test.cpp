@@ -78,6 +78,23 @@ TEST(PingReport, ReturnedDataAddsItsLine)
               "\r\nData Pointer : -5\r\n");
 }
 
+TEST(PingReport, Ipv6TargetHasNoDecimalAddress)
+{
+    EchoReplyRecord record;
+    record.SetRoundTripTime(12);
+    record.SetDataSize(9);
+    record.SetDataText("Echo this");
+    record.SetDataPointer(7);
+    EXPECT_EQ(PingReport("2001:db8::1", 0, record, true),
+              "\r\n\r\nPing sent to : 2001:db8::1\r\n"
+              "\r\nStatus : 0   [ ip success ]"
+              "\r\nAddress (dec) : n/a"
+              "\r\nRound Trip Time : 12 ms"
+              "\r\nData Packet Size : 9 bytes"
+              "\r\nData Return : Echo this"
+              "\r\nData Pointer : 7\r\n");
+}
+
 TEST(SendPing, TextThatIsNoAddressSendsNothing)
 {
     for (const char *text : {"localhost", "255.255.255.255", "", " 127.0.0.1", "1.2.3.4.5"}) {

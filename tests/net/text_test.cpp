@@ -1,5 +1,7 @@
 // The texts of the network tools that need no network: status names, hop lines, the
 // trace's corrections of "Chars per packet" and address texts.
+#include "hostaddress.h"
+#include "icmp.h"
 #include "ping.h"
 #include "qstring_printer.h"
 #include "tracert.h"
@@ -128,3 +130,72 @@ TEST(CStringToText, CopiesUpToTheTerminatingZero)
 }
 
 } // namespace
+
+// Which texts name an address, and the text each address is shown by.
+TEST(ParseHostAddress, Ipv4ByInetAddrIpv6ByColonsShownInShortForm)
+{
+    struct Case {
+        const char *text;
+        const char *shown; // nullptr: no address
+        bool v6;
+    };
+    const Case cases[] = {
+        {"192.0.2.1", "192.0.2.1", false},
+        {"127.1", "127.0.0.1", false},          // the inet_addr forms
+        {"0x7f.1", "127.0.0.1", false},
+        {"192.0.2.1 ", "192.0.2.1", false},     // inet_addr stops at the space
+        {"2001:db8::1", "2001:db8::1", true},
+        {"2001:DB8:0:0::0:1", "2001:db8::1", true},
+        {"::ffff:192.0.2.1", "::ffff:192.0.2.1", true},
+        {"fd00:200:3::2", "fd00:200:3::2", true},
+        {"255.255.255.255", nullptr, false},     // all ones counts as no address
+        {"fw.example", nullptr, false},
+        {"", nullptr, false},
+        {"2001:db8::1 ", nullptr, false},        // IPv6 allows no spaces
+        {"2001:db8::1%eth0", nullptr, false},
+        {"192.0.2.1:80", nullptr, false},
+        {"2001:db8::g", nullptr, false},
+    };
+    for (const Case &c : cases) {
+        const std::optional<HostAddress> address = ParseHostAddress(QString::fromLatin1(c.text));
+        ASSERT_EQ(address.has_value(), c.shown != nullptr) << c.text;
+        if (!address)
+            continue;
+        EXPECT_EQ(address->Text(), QString::fromLatin1(c.shown)) << c.text;
+        EXPECT_EQ(address->IsV6(), c.v6) << c.text;
+    }
+}
+
+TEST(StatusOfIcmp6Error, UnreachableCodesAndOtherTypes)
+{
+    struct Case {
+        int type, code;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {1, 0, IpStatus::DestNetUnreachable},  // no route
+        {1, 1, IpStatus::DestHostUnreachable}, // administratively prohibited
+        {1, 2, IpStatus::DestNetUnreachable},  // beyond scope
+        {1, 3, IpStatus::DestHostUnreachable}, // address unreachable
+        {1, 4, IpStatus::DestPortUnreachable},
+        {1, 6, IpStatus::DestHostUnreachable}, // reject route
+        {1, 9, IpStatus::GeneralFailure},
+        {2, 0, IpStatus::PacketTooBig},
+        {3, 0, IpStatus::TtlExpiredTransit},
+        {3, 1, IpStatus::TtlExpiredReassem},
+        {4, 0, IpStatus::ParamProblem},
+        {200, 0, IpStatus::GeneralFailure},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(StatusOfIcmp6Error(c.type, c.code), c.status) << c.type << "/" << c.code;
+}
+
+TEST(IsUnreachableStatus, OnlyTheFourUnreachableStatusesEndATrace)
+{
+    for (int32_t status : {IpStatus::DestNetUnreachable, IpStatus::DestHostUnreachable,
+                           IpStatus::DestProtUnreachable, IpStatus::DestPortUnreachable})
+        EXPECT_TRUE(IsUnreachableStatus(status)) << status;
+    for (int32_t status : {IpStatus::Success, IpStatus::TtlExpiredTransit, IpStatus::ReqTimedOut,
+                           IpStatus::BadDestination, IpStatus::PacketTooBig, IpStatus::SourceQuench})
+        EXPECT_FALSE(IsUnreachableStatus(status)) << status;
+}

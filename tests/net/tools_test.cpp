@@ -1,6 +1,7 @@
 // The Tools window on its own: its controls, Init, and each button against the loopback
 // address (the only address that tests may probe outside the namespace lab).
 #include "icmp.h"
+#include "lookupservice.h"
 #include "messagerecorder.h"
 #include "toolscontrols.h"
 #include "resultsbox.h"
@@ -48,12 +49,19 @@ private:
     template <typename T> T *Control(const char *name) { return ToolsControl<T>(tools, name); }
     QString Results() { return ToolsResults(tools); }
     void Click(const char *button) { ClickToolsButton(tools, button); }
+    // Clicks and waits for the report.
+    void Run(const char *button)
+    {
+        Click(button);
+        QVERIFY(WaitUntilIdle(tools));
+    }
     const QList<Message> &Messages() { return recorder->messages; }
 
 private slots:
     void init()
     {
         recorder = std::make_unique<MessageRecorder>();
+        LookupService::Instance().ClearCache();
         tools = new Tools;
         tools->show();
         QVERIFY(QTest::qWaitForWindowExposed(tools));
@@ -89,6 +97,9 @@ private slots:
         row("ComTrace", "Trace Route", 1320, 5640, 855, 495);
         row("ComDNS", "Lookup", 2280, 5640, 855, 495);
         row("ComExit", "Exit", 3240, 5640, 855, 495);
+        // The row under the designed window.
+        row("LabStatus", "", 360, 6555, 2895, 255);
+        row("ComStop", "Stop", 3360, 6480, 855, 375);
     }
 
     void controlsHaveTheirCaptionsPlacesAndSizes()
@@ -182,7 +193,7 @@ private slots:
         const QString name = ResolverNameOfLoopback();
         QVERIFY2(!name.isEmpty(), "the system resolver has no name for 127.0.0.1");
         tools->Init("localhost");
-        Click("ComDNS");
+        Run("ComDNS");
         QCOMPARE(Control<QLabel>("LabHost")->text(), name);
         QCOMPARE(Results(), Awaiting + "\r\n\r\nDNS Lookup : " + name);
         QVERIFY(Messages().empty());
@@ -227,6 +238,9 @@ private slots:
             QSKIP("this process may not open an ICMP socket");
         tools->Init("127.0.0.1");
         Click("comPing");
+        QVERIFY(!Control<QPushButton>("comPing")->isEnabled()); // one ping at a time
+        QVERIFY(WaitUntilIdle(tools));
+        QVERIFY(Control<QPushButton>("comPing")->isEnabled());
         const QRegularExpression report(QStringLiteral("^Awaiting command\\.\\.\\.\\.\r\n\r\nPing sent to : 127\\.0\\.0\\.1\r\n"
                                                        "\r\nStatus : 0   \\[ ip success \\]"
                                                        "\r\nAddress \\(dec\\) : 16777343"
@@ -244,24 +258,46 @@ private slots:
             QSKIP("this process may not open an ICMP socket");
         tools->Init("127.0.0.1");
         Control<QLineEdit>("TxtPAcket")->setText("7");
-        // Seen from inside the trace, while it lets events through:
-        std::optional<std::array<bool, 4>> enabledDuringTrace;
-        QTimer::singleShot(0, this, [&] {
-            enabledDuringTrace = {Control<QPushButton>("ComTrace")->isEnabled(),
-                                  Control<QPushButton>("ComDNS")->isEnabled(),
-                                  Control<QPushButton>("comPing")->isEnabled(),
-                                  Control<QPushButton>("ComExit")->isEnabled()};
-        });
+        const auto enabled = [this] {
+            return std::array<bool, 5>{Control<QPushButton>("ComTrace")->isEnabled(),
+                                       Control<QPushButton>("ComDNS")->isEnabled(),
+                                       Control<QPushButton>("comPing")->isEnabled(),
+                                       Control<QPushButton>("ComExit")->isEnabled(),
+                                       Control<QPushButton>("ComStop")->isEnabled()};
+        };
         Click("ComTrace");
+        QCOMPARE(enabled(), (std::array<bool, 5>{false, false, true, true, true}));
+        QCOMPARE(Control<QLabel>("LabStatus")->text(), QStringLiteral("Hop 1, try 1 of 3"));
+        QVERIFY(WaitUntilIdle(tools));
         QCOMPARE(Results(), Awaiting + "\r\n\r\nTracing Route to 127.0.0.1:\r\n\r\n"
                                        "Hop #\t1\t<10 ms\t127.0.0.1\r\n"
                                        "\r\nTrace Route Complete");
         QVERIFY(Messages().empty());
         QCOMPARE(Control<QLineEdit>("TxtPAcket")->text(), QStringLiteral("1"));
-        QVERIFY(enabledDuringTrace);
-        QCOMPARE(*enabledDuringTrace, (std::array<bool, 4>{false, false, true, true}));
+        QCOMPARE(enabled(), (std::array<bool, 5>{true, true, true, true, false}));
+        QCOMPARE(Control<QLabel>("LabStatus")->text(), QString());
+    }
+
+    // Stop ends the trace before its answer is taken: the lines so far stay, the stop
+    // line follows, and nothing is written after it.
+    void stopEndsTheTraceAtOnce()
+    {
+        if (!MayProbe())
+            QSKIP("this process may not open an ICMP socket");
+        tools->Init("127.0.0.1");
+        Click("ComTrace");
+        Click("ComStop");
+        const QString stopped = Awaiting + "\r\n\r\nTracing Route to 127.0.0.1:\r\n\r\n\r\nTrace Route Stopped";
+        QCOMPARE(Results(), stopped);
+        QVERIFY(!tools->IsBusy());
         QVERIFY(Control<QPushButton>("ComTrace")->isEnabled());
-        QVERIFY(Control<QPushButton>("ComDNS")->isEnabled());
+        QVERIFY(!Control<QPushButton>("ComStop")->isEnabled());
+        QTest::qWait(300); // the abandoned probe's answer, had it been taken, would show by now
+        QCOMPARE(Results(), stopped);
+
+        // A new trace after a stop runs to its end.
+        Run("ComTrace");
+        QVERIFY2(Results().endsWith("Hop #\t1\t<10 ms\t127.0.0.1\r\n\r\nTrace Route Complete"), qPrintable(Results()));
     }
 
     void traceCorrectsCharsPerPacket_data()
@@ -283,7 +319,7 @@ private slots:
         QFETCH(QString, corrected);
         tools->Init("127.0.0.1");
         Control<QLineEdit>("TxtChars")->setText(typed);
-        Click("ComTrace");
+        Run("ComTrace");
         QCOMPARE(Control<QLineEdit>("TxtChars")->text(), corrected);
         QVERIFY(Results().endsWith("\r\nTrace Route Complete"));
     }
@@ -301,29 +337,6 @@ private slots:
         QVERIFY(Control<QPushButton>("ComDNS")->isEnabled());
     }
 
-    // Addresses from netfilter and Windows Firewall logs may be IPv6: ping and
-    // trace route say they take IPv4 only, and send nothing.
-    void pingAndTraceOfAnIpv6AddressSaySo_data()
-    {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<QString>("title");
-        QTest::newRow("ping") << "comPing" << QString(AppTitle);
-        QTest::newRow("trace route") << "ComTrace" << QString(Msg::TraceTitle);
-    }
-
-    void pingAndTraceOfAnIpv6AddressSaySo()
-    {
-        QFETCH(QString, button);
-        QFETCH(QString, title);
-        tools->Init("2001:db8::bad");
-        Click(button.toLatin1().constData());
-        QCOMPARE(Messages().size(), size_t(1));
-        QCOMPARE(Messages()[0].text, QString(Msg::Ipv6NotSupported).arg("2001:db8::bad"));
-        QCOMPARE(Messages()[0].title, title);
-        QCOMPARE(Results(), Awaiting);
-        QVERIFY(Control<QPushButton>("ComTrace")->isEnabled());
-    }
-
     void closingDuringTraceEndsIt_data()
     {
         QTest::addColumn<QString>("how");
@@ -338,22 +351,19 @@ private slots:
             QSKIP("this process may not open an ICMP socket");
         QFETCH(QString, how);
         tools->Init("127.0.0.1");
-        QString resultsAtClose;
-        // Runs while the trace lets events through after its first probe.
-        QTimer::singleShot(0, this, [&] {
-            resultsAtClose = Results();
-            if (how == "exit")
-                Click("ComExit");
-            else if (how == "escape")
-                QTest::keyClick(Control<QPushButton>("ComTrace"), Qt::Key_Escape);
-            else
-                delete tools.data();
-        });
-        Click("ComTrace");
-        QVERIFY(resultsAtClose.endsWith("Hop #\t1\t<10 ms\t127.0.0.1\r\n"));
-        if (tools) // closed, not yet deleted: the trace wrote nothing more
+        Click("ComTrace"); // its probe is under way
+        const QString resultsAtClose = Results();
+        QVERIFY(resultsAtClose.endsWith("Tracing Route to 127.0.0.1:\r\n\r\n"));
+        if (how == "exit")
+            Click("ComExit");
+        else if (how == "escape")
+            QTest::keyClick(Control<QPushButton>("ComTrace"), Qt::Key_Escape);
+        else
+            delete tools.data();
+        if (tools) // closed, not yet deleted: the trace writes nothing more
             QCOMPARE(Results(), resultsAtClose);
         QTRY_VERIFY(tools.isNull());
+        QTest::qWait(100); // the probe's answer comes to nobody
     }
 
     void exitClosesAndTheNextWindowStartsAfresh()

@@ -24,3 +24,9 @@ inline void ClickToolsButton(Tools *tools, const char *button)
 {
     QTest::mouseClick(ToolsControl<QPushButton>(tools, button), Qt::LeftButton);
 }
+
+// Lets the window's events run until its lookup, ping or trace has written its report.
+inline bool WaitUntilIdle(Tools *tools, int timeoutMs = 20000)
+{
+    return QTest::qWaitFor([tools] { return !tools->IsBusy(); }, timeoutMs);
+}

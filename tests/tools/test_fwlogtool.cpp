@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 namespace {
 
 struct RunResult {
@@ -60,6 +62,8 @@ private slots:
     void otherFormats();
     void statsAgreeWithExportOnOtherFormats_data();
     void statsAgreeWithExportOnOtherFormats();
+    void exportFollowThroughAppendRotationAndTruncation();
+    void exportFollowOfMissingLog();
 
 private:
     QString writeLog(const QByteArray &bytes);
@@ -282,7 +286,7 @@ void TestFwlogtool::help()
 {
     const RunResult result = run({"export", "--help"});
     QCOMPARE(result.exitCode, 0);
-    QVERIFY(result.out.startsWith("usage: fwlogtool export [--input-format FORMAT] [--format csv|tsv|json] LOGFILE\n"));
+    QVERIFY(result.out.startsWith("usage: fwlogtool export [--follow] [--input-format FORMAT] [--format csv|tsv|json] LOGFILE\n"));
     QVERIFY(result.out.contains("netfilter"));
     QVERIFY(result.out.contains("CR LF"));
     QCOMPARE(result.err, QByteArray());
@@ -492,6 +496,71 @@ void TestFwlogtool::statsAgreeWithExportOnOtherFormats()
     expected += "Total " + QByteArray::number(counts.value("Permit") + counts.value("Deny")) + "\n";
     expected += "Skipped " + QByteArray::number(skipped) + "\n";
     QCOMPARE(stats.out, expected);
+}
+
+// A pipe reader sees each batch at once; a line still being written waits for
+// its end; the old file is finished before the new one; a truncated file is
+// read again from its start; SIGTERM ends it with status 0.
+void TestFwlogtool::exportFollowThroughAppendRotationAndTruncation()
+{
+    const auto rule = [](const QByteArray &name) {
+        return Line("1", name, "UDP", "192.0.2.1:1027", "198.51.100.2:53", "app.exe");
+    };
+    const auto append = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        QCOMPARE(file.write(bytes), bytes.size());
+    };
+    const QString path = writeLog(rule("first") + "\r\n");
+    const QString rotated = dir_->filePath(QStringLiteral("fw.log.1"));
+    QProcess tool;
+    tool.start(QStringLiteral(FWLOGTOOL_PATH), {"export", "--follow", "--format", "tsv", path});
+    QVERIFY(tool.waitForStarted());
+    QByteArray out;
+    const auto rules = [&] {
+        out += tool.readAllStandardOutput();
+        QList<QByteArray> names;
+        for (const QByteArray &row : out.split('\n').mid(1)) // after the header
+            if (!row.isEmpty())
+                names.append(row.split('\t').value(2));
+        return names;
+    };
+    QTRY_COMPARE(rules(), QList<QByteArray>{"first"});
+
+    append(path, rule("second") + "\r\n" + rule("half").left(40));
+    QTRY_COMPARE(rules(), (QList<QByteArray>{"first", "second"}));
+    append(path, rule("half").mid(40) + "\r\n");
+    QTRY_COMPARE(rules(), (QList<QByteArray>{"first", "second", "half"}));
+
+    QVERIFY(QFile::rename(path, rotated));
+    append(rotated, rule("last of old") + "\r\n");
+    QVERIFY(writeLog(rule("new") + "\r\n") == path);
+    QTRY_COMPARE(rules(), (QList<QByteArray>{"first", "second", "half", "last of old", "new"}));
+
+    QVERIFY(writeLog(rule("rewritten") + "\r\n") == path); // shorter than what was read: truncated
+    QTRY_COMPARE(rules().size(), 6);
+    QCOMPARE(rules().last(), QByteArray("rewritten"));
+    append(path, "no log line\r\n" + rule("after") + "\r\n");
+    QTRY_COMPARE(rules().size(), 7);
+    QCOMPARE(rules().last(), QByteArray("after"));
+
+    ::kill(pid_t(tool.processId()), SIGTERM);
+    QVERIFY(tool.waitForFinished(10000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 0);
+    const QByteArray err = tool.readAllStandardError();
+    QVERIFY2(err.contains("rotated"), err.constData());
+    QVERIFY2(err.contains("truncated"), err.constData());
+    QVERIFY2(err.contains("1 line(s) of " + path.toUtf8() + " did not fit the log format (first at line 2)"),
+             err.constData());
+}
+
+void TestFwlogtool::exportFollowOfMissingLog()
+{
+    const RunResult result = run({"export", "--follow", dir_->filePath(QStringLiteral("none.log"))});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QByteArray());
+    QVERIFY2(result.err.contains("does not exist"), result.err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestFwlogtool)

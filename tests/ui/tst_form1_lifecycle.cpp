@@ -175,6 +175,7 @@ private slots:
             QTest::mouseClick(viewer.control<QToolButton>("PicRefresh"), Qt::LeftButton);
         else
             viewer.trigger("File");
+        QVERIFY(viewer.waitForLoad());
 
         QCOMPARE(viewer.recorder.texts(), logGone ? QStringList{QString::fromLatin1(Msg::LogError)} : QStringList());
         QCOMPARE(viewer.columnTexts(ColRule),
@@ -252,6 +253,7 @@ private slots:
         QVERIFY(help->item(12)->text().startsWith(QStringLiteral("  9. ")));
         viewer.trigger("File");
         QTest::mouseClick(viewer.control<QToolButton>("PicRefresh"), Qt::LeftButton);
+        QVERIFY(viewer.waitForLoad());
         QVERIFY(QFile::remove(viewer.dir.path(QStringLiteral("fw.log"))));
         viewer.trigger("File"); // fails
         QCOMPARE(viewer.recorder.messages.size(), 1);

@@ -102,6 +102,28 @@ private slots:
         }
     }
 
+    // A column name typed into the combo is text, not a choice, also after the
+    // box has lost the focus (Qt would otherwise pick the matching entry).
+    void typedColumnNameIsNotAChoice()
+    {
+        LoadedViewer viewer;
+        QVERIFY(viewer.start(SixLines()));
+        viewer.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(viewer.form.get()));
+        QLineEdit *comboText = viewer.control<QComboBox>("CombSearch")->lineEdit();
+        comboText->setFocus();
+        comboText->selectAll();
+        QTest::keyClicks(comboText, QStringLiteral("To"));
+        auto *search = viewer.control<QLineEdit>("TxtSearch");
+        search->setFocus();
+        QTRY_VERIFY(search->hasFocus());
+        QTest::keyClicks(search, QStringLiteral("deny"));
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(viewer.form->searchState().SearchColumn, -1);
+        QVERIFY(viewer.recorder.messages.isEmpty()); // "Deny" is found in cell 0, not in To
+        QCOMPARE(viewer.selectedRow(), 0);
+    }
+
     // Editing the text or the column starts the next search at row 1 again;
     // reloads, sorts and filters keep the stored row number.
     void whatResetsTheSearch_data()

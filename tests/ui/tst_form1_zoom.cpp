@@ -1,6 +1,7 @@
 // The zoom panel: its fields and the action colour, stepping, the address
 // modes, the tools window and the port-list program.
 #include "dns.h"
+#include "lookupservice.h"
 #include "tools.h"
 #include "uifixture.h"
 
@@ -120,6 +121,16 @@ private slots:
             viewer.click("ButSup");
         QCOMPARE(viewer.text("LabAction"), actions.last());
         QTEST(ActionColour(viewer), "colour");
+        // The text takes the colour; the border stays the plain single line.
+        const QImage shown = viewer.control<QLabel>("LabAction")->grab().toImage();
+        QCOMPARE(shown.pixelColor(0, shown.height() / 2), QApplication::palette().color(QPalette::WindowText));
+        QFETCH(QColor, colour);
+        bool textInColour = false;
+        for (int y = 1; y < shown.height() - 1 && !textInColour; ++y) {
+            for (int x = 1; x < shown.width() - 1 && !textInColour; ++x)
+                textInColour = shown.pixelColor(x, y) == colour;
+        }
+        QVERIFY(textInColour);
     }
 
     // The four buttons move the current row only; the list keeps its selection.
@@ -202,8 +213,9 @@ private slots:
         QVERIFY(!OpenTools());
     }
 
-    // Host names are looked up at every fill; the tools window still gets the
-    // stored address. Only loopback is looked up ("127.1" is 127.0.0.1 too).
+    // Host names are looked up in the background: the boxes show the addresses until the
+    // names arrive. The tools window still gets the stored address. Only loopback is looked
+    // up ("127.1" is 127.0.0.1 too).
     void hostNameModeAndTools()
     {
         LoadedViewer viewer;
@@ -211,11 +223,14 @@ private slots:
         const QString name = LookupHostName(QStringLiteral("127.0.0.1"));
         if (name == QStringLiteral("127.0.0.1"))
             QSKIP("127.0.0.1 has no name on this machine");
+        LookupService::Instance().ClearCache();
         viewer.recorder.messages.clear();
         viewer.click("ButZoom");
         viewer.click("OptName");
-        QCOMPARE(viewer.text("TxtFrom"), name);
-        QCOMPARE(viewer.text("TxtTo"), name);
+        QCOMPARE(viewer.text("TxtFrom"), QStringLiteral("127.0.0.1"));
+        QCOMPARE(viewer.text("TxtTo"), QStringLiteral("127.1"));
+        QTRY_COMPARE(viewer.text("TxtFrom"), name);
+        QTRY_COMPARE(viewer.text("TxtTo"), name);
         QVERIFY(viewer.recorder.messages.isEmpty());
 
         DoubleClick(viewer, "TxtTo");
@@ -230,6 +245,33 @@ private slots:
         QCOMPARE(viewer.text("TxtFrom"), QStringLiteral("127.0.0.1"));
         QCOMPARE(viewer.text("TxtTo"), QStringLiteral("127.1"));
         tools->close();
+
+        // Now cached: the names are there at once.
+        viewer.click("OptName");
+        QCOMPARE(viewer.text("TxtFrom"), name);
+    }
+
+    // Stepping on before the names have come: the next row's boxes never get them.
+    void steppingOnDropsTheNamesOfTheRowBefore()
+    {
+        LoadedViewer viewer;
+        QVERIFY(viewer.start({LogLine({.from = QStringLiteral("127.0.0.1"), .to = QStringLiteral("127.0.0.1")}),
+                              LogLine({.from = QStringLiteral("fw.example"), .to = QStringLiteral("gw.example")})}));
+        const QString name = LookupHostName(QStringLiteral("127.0.0.1"));
+        if (name == QStringLiteral("127.0.0.1"))
+            QSKIP("127.0.0.1 has no name on this machine");
+        LookupService::Instance().ClearCache();
+        viewer.recorder.messages.clear();
+        viewer.click("ButZoom");
+        viewer.click("OptName");
+        viewer.click("ButSup"); // before the lookup of row 1 has answered
+        // Names that are no addresses are kept, with a message for each, From first.
+        QCOMPARE(viewer.recorder.texts(), QStringList({Msg::NotNumericIp, Msg::NotNumericIp}));
+        QTRY_VERIFY(LookupService::Instance().Cached(*ParseHostAddress("127.0.0.1")).has_value());
+        QTest::qWait(50);
+        QCOMPARE(viewer.text("TxtFrom"), QStringLiteral("fw.example"));
+        QCOMPARE(viewer.text("TxtTo"), QStringLiteral("gw.example"));
+        QCOMPARE(viewer.recorder.messages.size(), 2);
     }
 
     // An ICMP row's From cell starts with a space; the Tools window gets the

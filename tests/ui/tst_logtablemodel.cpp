@@ -49,7 +49,9 @@ private slots:
     {
         QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(model->rowCount(), 4);
-        QCOMPARE(model->columnCount(), ColumnCount);
+        QCOMPARE(model->columnCount(), ListColumnCount); // the eleven, then the two host-name columns
+        for (int row = 0; row < model->rowCount(); ++row) // no names until they are set
+            QCOMPARE(model->index(row, ColFromName).data().toString(), QString());
         QCOMPARE(model->headerData(ColPortTo, Qt::Horizontal).toString(), QStringLiteral("Port"));
         for (int row = 0; row < model->rowCount(); ++row) {
             const LogRecord record = table.record(table.idAt(row));
@@ -65,7 +67,7 @@ private slots:
         QCOMPARE(model->index(2, ColType).data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
         QVERIFY(!model->index(1, ColRule).data(Qt::ForegroundRole).isValid());
         QVERIFY(!model->index(4, 0).isValid());
-        QVERIFY(!model->index(0, ColumnCount).isValid());
+        QVERIFY(!model->index(0, ListColumnCount).isValid());
     }
 
     void persistentIndexesFollowTheirRows()

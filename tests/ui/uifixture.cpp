@@ -76,11 +76,18 @@ QHeaderView *LoadedViewer::header() const
 void LoadedViewer::trigger(const char *actionName) const
 {
     control<QAction>(actionName)->trigger();
+    waitForLoad();
 }
 
 void LoadedViewer::click(const char *buttonName) const
 {
     control<QAbstractButton>(buttonName)->click();
+    waitForLoad();
+}
+
+bool LoadedViewer::waitForLoad() const
+{
+    return QTest::qWaitFor([this] { return !form->isLoading(); }, 20000);
 }
 
 void LoadedViewer::clickTab(int tab) const

@@ -65,8 +65,11 @@ struct LoadedViewer {
     }
     QTableView *list() const;
     QHeaderView *header() const;
+    // Trigger an action or click a button, then wait for a load that it starts to end.
     void trigger(const char *actionName) const;
     void click(const char *buttonName) const;
+    // Waits until no load runs; false when one still runs after 20 s.
+    bool waitForLoad() const;
     void clickTab(int tab) const;
     // Clicks a column's header with the mouse, scrolling it into sight first.
     void clickHeader(int column) const;

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "insightcells.h"
+#include "logtable.h"
+#include "scandetector.h"
+#include "timehistogram.h"
+#include "topcounter.h"
+
+#include <array>
+#include <atomic>
+#include <optional>
+#include <vector>
+
+// The tables of top values that the summary shows.
+enum class TopTable { Sources, Destinations, Ports, Owners, Rules };
+inline constexpr int TopTableCount = 5;
+
+// Everything the summary shows, counted over a set of lines.
+struct Summary {
+    std::array<TopCounter, TopTableCount> tops;
+    TimeHistogram histogram;
+    ScanDetector scans;
+    qint64 lines = 0;
+    qint64 denied = 0;
+    // The scans under `rule`, found once the lines are counted.
+    ScanRule rule;
+    std::vector<ScanFinding> findings;
+
+    const TopCounter &top(TopTable table) const { return tops[size_t(table)]; }
+    void add(const InsightLine &line);
+
+private:
+    std::string portKey_; // scratch
+};
+
+// Counts the rows `ids` of `table` and finds the scans under `rule`. Gives nothing when `cancelled` turns true
+// before the end; the table must not change meanwhile.
+std::optional<Summary> SummarizeRows(const LogTable &table, const std::vector<RowId> &ids, const ScanRule &rule,
+                                     const std::atomic<bool> &cancelled);
+
+// Keeps the rows whose cells, trimmed, equal the given values (UTF-8), every
+// one of them: what the summary counted as one entry.
+void KeepRowsWithValues(LogTable &table, const std::vector<std::pair<int, std::string>> &values);
+
+// Keeps the rows whose date reads and lies from `from` up to, not including, `to`.
+void KeepRowsDatedWithin(LogTable &table, LogSeconds from, LogSeconds to);
+
+// The name that the system's services database gives a port ("https" for TCP
+// 443), or empty when it has none or the key is not "protocol/number".
+std::string ServiceName(std::string_view portKey);

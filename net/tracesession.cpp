@@ -1,0 +1,90 @@
+#include "tracesession.h"
+
+#include "tracert.h"
+
+#include <QThreadPool>
+
+TraceSession::TraceSession(const IcmpHandle &handle, const Settings &settings, QObject *parent)
+    : QObject(parent), handle_(handle), settings_(settings), mailbox_(this),
+      cancelled_(std::make_shared<std::atomic<bool>>(false))
+{
+}
+
+TraceSession::~TraceSession()
+{
+    cancelled_->store(true);
+    mailbox_.Close();
+}
+
+void TraceSession::Start()
+{
+    running_ = true;
+    ttl_ = 1;
+    attempt_ = 1;
+    silentHops_ = 0;
+    SendProbe();
+}
+
+void TraceSession::Stop()
+{
+    running_ = false;
+    cancelled_->store(true); // the waiting probe gives up within a few milliseconds
+}
+
+void TraceSession::SendProbe()
+{
+    emit probing(ttl_, attempt_);
+    if (!running_)
+        return;
+    QThreadPool::globalInstance()->start(
+        [handle = handle_, settings = settings_, ttl = ttl_, cancelled = cancelled_, mailbox = mailbox_,
+         self = this]() mutable {
+            const QByteArray payload(settings.payloadLength, 'a');
+            const EchoOutcome outcome = handle.SendEcho(settings.destination, payload, ttl, settings.probeTimeout,
+                                                        [&cancelled] { return !cancelled->load(); });
+            if (!cancelled->load())
+                mailbox.Post([self, outcome] { self->ProbeDone(outcome); });
+        });
+}
+
+void TraceSession::ProbeDone(const EchoOutcome &outcome)
+{
+    if (!running_)
+        return;
+    if (outcome.answered) {
+        silentHops_ = 0;
+        emit hopAnswered(ttl_, outcome.roundTripMs, outcome.from.Text(), outcome.status);
+        if (!running_)
+            return; // the owner saw its target
+        if (IsUnreachableStatus(outcome.status))
+            return End(TraceEnd::Unreachable, outcome.status);
+        return NextTtl();
+    }
+    if (outcome.status != IpStatus::ReqTimedOut)
+        return End(TraceEnd::Refused, outcome.status);
+    if (attempt_ < ProbesPerHop) {
+        ++attempt_;
+        return SendProbe();
+    }
+    emit hopSilent(ttl_);
+    if (!running_)
+        return;
+    if (++silentHops_ == SilentHopsBeforeGivingUp)
+        return End(TraceEnd::SilentHops, outcome.status);
+    NextTtl();
+}
+
+void TraceSession::NextTtl()
+{
+    if (ttl_ == MaxHops)
+        return End(TraceEnd::OutOfHops, IpStatus::TtlExpiredTransit);
+    ++ttl_;
+    attempt_ = 1;
+    SendProbe();
+}
+
+void TraceSession::End(TraceEnd how, int status)
+{
+    Stop();
+    emit ended(how, status);
+}

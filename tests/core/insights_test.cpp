@@ -1,0 +1,115 @@
+// The insights' building blocks where the command-line tests cannot reach:
+// the chart's bucket choice, first and last seen, and rules changed after
+// counting.
+#include "scandetector.h"
+#include "stringindex.h"
+#include "timehistogram.h"
+#include "topcounter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+LogSeconds At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
+{
+    return JoinLogDate(LogDateParts{year, month, day, hour, minute, second});
+}
+
+} // namespace
+
+TEST(ChooseBucketSize, GivesTheSmallestUsualSizeWithAtMost200Bars)
+{
+    struct Case {
+        const char *name;
+        LogSeconds first, last;
+        qint64 expected;
+    };
+    const Case cases[] = {
+        {"one date: one bar of a minute", At(2026, 12, 1, 3), At(2026, 12, 1, 3), 60},
+        {"two and a half hours: minutes", At(2026, 12, 1), At(2026, 12, 1, 2, 29, 59), 60},
+        {"ten hours: 5 minutes", At(2026, 12, 1), At(2026, 12, 1, 9, 59), 300},
+        {"57 days: 12 hours", At(2026, 12, 1), At(2027, 1, 26, 14, 28), 43200},
+        {"ten years: 28 days", At(2020, 1, 1), At(2029, 12, 31), 28 * 86400},
+    };
+    for (const Case &c : cases) {
+        TimeHistogram histogram;
+        histogram.add(c.first, true);
+        histogram.add(c.last, false);
+        EXPECT_EQ(ChooseBucketSize(histogram), c.expected) << c.name;
+    }
+}
+
+TEST(ChooseBucketSize, SpansOf50MinutesOrMoreGet50To200Bars)
+{
+    const LogSeconds start = At(2026, 12, 1, 0, 0, 7);
+    for (qint64 span = 50 * 60; span < qint64(200) * 365 * 86400; span = span * 11 / 10 + 37) {
+        TimeHistogram histogram;
+        histogram.add(start, false);
+        histogram.add(start + span, true);
+        const qint64 bars = histogram.barCount(ChooseBucketSize(histogram));
+        EXPECT_GE(bars, 50) << "span " << span << " s";
+        EXPECT_LE(bars, 200) << "span " << span << " s";
+    }
+}
+
+TEST(TimeHistogram, BarsOfAnyBucketSumTheMinutes)
+{
+    TimeHistogram histogram;
+    histogram.add(At(2026, 12, 31, 23, 59, 59), true);
+    histogram.add(At(2027, 1, 1, 0, 0, 0), false);
+    histogram.add(At(2027, 1, 1, 0, 14, 59), true);
+    histogram.add(std::nullopt, true);
+    const std::vector<HistogramBar> quarterHours = histogram.bars(15 * 60);
+    const std::vector<HistogramBar> expected = {{At(2026, 12, 31, 23, 45), 0, 1}, {At(2027, 1, 1), 1, 1}};
+    EXPECT_EQ(quarterHours, expected);
+    EXPECT_EQ(histogram.unparsedDenied(), 1);
+    EXPECT_EQ(histogram.unparsedPermitted(), 0);
+}
+
+TEST(TopCounter, FirstAndLastSeenAreTheEarliestAndLatestDates)
+{
+    TopCounter counter;
+    counter.add("192.0.2.1", true, At(2026, 12, 2));
+    counter.add("192.0.2.1", false, At(2026, 11, 30));
+    counter.add("192.0.2.1", true, std::nullopt);
+    counter.add("192.0.2.1", true, At(2026, 12, 1));
+    counter.add("192.0.2.2", false, std::nullopt);
+    const std::vector<TopEntry> top = counter.top(0);
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[0], (TopEntry{"192.0.2.1", 4, 3, At(2026, 11, 30), At(2026, 12, 2)}));
+    EXPECT_EQ(top[1], (TopEntry{"192.0.2.2", 1, 0, std::nullopt, std::nullopt}));
+    EXPECT_EQ(counter.total(), 5);
+}
+
+TEST(StringIndex, KeepsEveryTextApartWhileGrowing)
+{
+    StringIndex index;
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ(index.intern("198.51.100." + std::to_string(i)), quint32(i));
+    for (int i = 4999; i >= 0; --i)
+        ASSERT_EQ(index.intern("198.51.100." + std::to_string(i)), quint32(i));
+    EXPECT_EQ(index.intern(""), 5000u);
+    EXPECT_EQ(index.size(), 5001u);
+    EXPECT_EQ(index.text(17), "198.51.100.17");
+}
+
+TEST(ScanDetector, RulesCanChangeAfterCounting)
+{
+    ScanDetector detector;
+    const LogSeconds start = At(2026, 12, 1);
+    // 203.0.113.7: 6 ports, one a minute; ports written other than as plain numbers count too.
+    const char *ports[] = {"1", "2", "03", "http", "65536", "2"};
+    for (int i = 0; i < 6; ++i)
+        detector.add("203.0.113.7", "TCP", ports[i], true, start + i * 60);
+    detector.add("203.0.113.7", "UDP", "2", true, start + 6 * 60);
+
+    const ScanFinding all{"203.0.113.7", 6, 7, start, start + 6 * 60};
+    EXPECT_EQ(detector.findings(ScanRule{6, 6}), std::vector<ScanFinding>{all});
+    EXPECT_EQ(detector.findings(ScanRule{7, 60}), std::vector<ScanFinding>{});
+    // Within 2 minutes at most 3 hits, all on distinct ports.
+    const ScanFinding three{"203.0.113.7", 3, 7, start, start + 6 * 60};
+    EXPECT_EQ(detector.findings(ScanRule{3, 2}), std::vector<ScanFinding>{three});
+    EXPECT_EQ(detector.findings(ScanRule{4, 2}), std::vector<ScanFinding>{});
+    // The same rule twice gives the same answer: nothing is left over from a run.
+    EXPECT_EQ(detector.findings(ScanRule{6, 6}), std::vector<ScanFinding>{all});
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "formats/logformat.h"
+#include "scandetector.h"
+#include "timehistogram.h"
+
+#include <QString>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The options of `top`, `histogram` and `scans`.
+struct InsightOptions {
+    enum class Lines { All, Denied, Permitted };
+
+    int column = 6;            // top --by, a column index (From)
+    size_t limit = 10;         // top --limit, 0 for all
+    Lines lines = Lines::All;  // top --deny / --permit
+    qint64 bucket = BucketSize::Hour; // histogram --bucket
+    ScanRule rule;             // scans --min-ports, --window
+    InputFormat input = InputFormat::Auto; // --input-format
+};
+
+enum class InsightCommand { Top, Histogram, Scans };
+
+// Reads the option at args[i] of an insight command, with its value (the next
+// argument, or after "="); `i` is left on the last argument read. Returns an
+// error message for an option that the command does not take or a bad value,
+// empty on success.
+std::string ReadInsightOption(InsightCommand command, const std::vector<std::string_view> &args, size_t &i,
+                              InsightOptions &options);
+
+// Each writes its lines for the log at `path` to `out`. When the log fails on a
+// bad line, the lines before it are counted and written, then one line naming
+// file, line and cause goes to `err` and the result is ExitLoadFailed.
+int RunTop(const QString &path, const InsightOptions &options, std::FILE *out, std::FILE *err);
+int RunHistogram(const QString &path, const InsightOptions &options, std::FILE *out, std::FILE *err);
+int RunScans(const QString &path, const InsightOptions &options, std::FILE *out, std::FILE *err);

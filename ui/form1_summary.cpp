@@ -1,0 +1,88 @@
+// The Summary view in the main window, and the one place where it filters the
+// log list: a click on a value, a port or a time range.
+#include "form1.h"
+
+#include "logtablemodel.h"
+#include "summary.h"
+#include "summaryview.h"
+#include "twipsgeometry.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTableView>
+
+namespace {
+
+// The view fills the frame below the tabs.
+constexpr int SummaryTopTwips = 780;
+
+} // namespace
+
+void Form1::CreateSummaryView()
+{
+    SSTab1->addTab(QStringLiteral("Summary"));
+    if (auto *optionsMenu = menuBar()->findChild<QMenu *>(QStringLiteral("OptionsMenu"))) {
+        SummarySubMenu = optionsMenu->addAction(QStringLiteral("Summary"));
+        SummarySubMenu->setObjectName(QStringLiteral("SummarySubMenu"));
+        SummarySubMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_4));
+        connect(SummarySubMenu, &QAction::triggered, this, &Form1::SummarySubMenu_Click);
+    }
+    Summary_ = new SummaryView(table_, model_, Frame1);
+    Summary_->fillParentBelow(TwipsLayout::TwipsRect(0, SummaryTopTwips, 0, 0, logicalDpiY()).y());
+    Summary_->hide();
+    connect(Summary_, &SummaryView::valueFilterRequested, this, &Form1::FilterOnValue);
+    connect(Summary_, &SummaryView::portFilterRequested, this, &Form1::FilterOnPort);
+    connect(Summary_, &SummaryView::dateRangeRequested, this, &Form1::ShowRowsDatedWithin);
+}
+
+void Form1::ShowSummaryView()
+{
+    ShowView(View::Summary);
+}
+
+void Form1::SummarySubMenu_Click()
+{
+    ShowSummaryView();
+}
+
+void Form1::ShowOrHideSummary(bool show)
+{
+    Summary_->setVisible(show);
+    if (show) {
+        Summary_->raise();
+        Summary_->refreshIfStale();
+    }
+}
+
+// Every "show only these rows" of the summary comes here: the rows whose cells
+// equal the entry's values, so that the list then holds exactly the lines that
+// the summary counted. The filter stack of the filter bar takes these as
+// "equals" conditions once it exists.
+void Form1::FilterOnValue(int column, const QString &value)
+{
+    ShowRowsWithValues({{column, value.toStdString()}});
+}
+
+void Form1::FilterOnPort(const QString &protocol, const QString &port)
+{
+    ShowRowsWithValues({{ColProtocol, protocol.toStdString()}, {ColPortTo, port.toStdString()}});
+}
+
+void Form1::ShowRowsWithValues(const std::vector<std::pair<int, std::string>> &values)
+{
+    model_->rearrange([&] { KeepRowsWithValues(table_, values); });
+    ListView1->viewport()->update();
+    ShowLogView();
+    ShowRecordCount();
+}
+
+void Form1::ShowRowsDatedWithin(qint64 from, qint64 to)
+{
+    model_->rearrange([&] { KeepRowsDatedWithin(table_, from, to); });
+    ListView1->viewport()->update();
+    ShowLogView();
+    ShowRecordCount();
+}
