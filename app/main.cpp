@@ -1,40 +1,52 @@
-// The viewer: the main window reads config.ini from the working directory and
-// loads the log; the program ends when either fails or the window closes.
-//
-//   fwlogview [--follow] [LOGFILE]
-//
-// LOGFILE replaces the log that config.ini names; --follow starts in follow
-// mode, which is otherwise remembered from the last time the user switched it.
+// The viewer: `fwlogview [--follow] [LOGFILE]`. The main window reads
+// config.ini and loads the log (the one named on the command line, if any);
+// the program ends when either fails or the window closes. --follow starts in
+// follow mode, which is otherwise remembered from the last time the user
+// switched it.
+#include "commandline.h"
 #include "form1.h"
 #include "messagebox.h"
+#include "settings.h"
 #include "terminationsignals.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
-#include <QSettings>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+int Answer(const CommandLine &command)
+{
+    std::fputs(command.output.toLocal8Bit().constData(), command.exitStatus == 0 ? stdout : stderr);
+    return command.exitStatus;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // --help and --version are answered before any window system is needed,
+    // so they work without a display too. Anything else waits for the
+    // application, which takes Qt's own options (-platform, -style, ...) out.
+    {
+        QCoreApplication probe(argc, argv);
+        const CommandLine command = ParseCommandLine(QCoreApplication::arguments());
+        if (!command.start && command.exitStatus == 0)
+            return Answer(command);
+    }
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    const QCommandLineOption followOption(QStringLiteral("follow"),
-                                          QStringLiteral("Show lines as they are appended to the log."));
-    parser.addOption(followOption);
-    parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("LOGFILE"), QStringLiteral("The log to show (instead of config.ini's)."),
-                                 QStringLiteral("[LOGFILE]"));
-    parser.process(app);
-
+    const CommandLine command = ParseCommandLine(QCoreApplication::arguments());
+    if (!command.start)
+        return Answer(command);
     InstallMessageBoxes();
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("fwlogview"),
-                       QStringLiteral("fwlogview"));
     Form1 form;
-    if (!parser.positionalArguments().isEmpty())
-        form.setLogPathOverride(parser.positionalArguments().constFirst());
-    form.setFollow(parser.isSet(followOption) || settings.value(QStringLiteral("follow")).toBool());
-    QObject::connect(&form, &Form1::followToggled, &form,
-                     [&settings](bool on) { settings.setValue(QStringLiteral("follow"), on); });
-    if (!form.Form_Load())
+    ViewerSettings settings;
+    form.setFollow(command.start->Follow || settings.follow());
+    QObject::connect(&form, &Form1::followToggled, &form, [&settings](bool on) {
+        settings.setFollow(on);
+        settings.sync();
+    });
+    if (!form.Form_Load(*command.start))
         return 1;
     CloseOnTerminationSignals(&form);
     return app.exec();

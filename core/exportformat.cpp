@@ -69,7 +69,7 @@ void RowWriter::writeField(std::string_view field)
     if (format_ == ExportFormat::Csv)
         writeCsvField(field);
     else
-        writeTsvField(field);
+        AppendTsvField(out_, field);
 }
 
 void RowWriter::endRecord()
@@ -90,23 +90,6 @@ void RowWriter::writeCsvField(std::string_view field)
         out_.append(c);
     }
     out_.append('"');
-}
-
-void RowWriter::writeTsvField(std::string_view field)
-{
-    if (field.find_first_of("\\\t\n\r") == std::string_view::npos) {
-        out_.append(field);
-        return;
-    }
-    for (char c : field) {
-        switch (c) {
-        case '\\': out_.append("\\\\"); break;
-        case '\t': out_.append("\\t"); break;
-        case '\n': out_.append("\\n"); break;
-        case '\r': out_.append("\\r"); break;
-        default: out_.append(c);
-        }
-    }
 }
 
 void RowWriter::writeJsonString(std::string_view text)
@@ -136,4 +119,17 @@ void RowWriter::writeJsonString(std::string_view text)
     }
     out_.append(text.substr(plainStart));
     out_.append('"');
+}
+
+void AppendLatin1AsUtf8(std::string &utf8, std::string_view latin1)
+{
+    for (char c : latin1) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            utf8.push_back(c);
+        } else {
+            utf8.push_back(char(0xC0 | (byte >> 6)));
+            utf8.push_back(char(0x80 | (byte & 0x3F)));
+        }
+    }
 }

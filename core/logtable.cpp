@@ -46,6 +46,8 @@ public:
         (*this)[size_++] = row;
     }
 
+    void pop_back() { --size_; }
+
     void clear()
     {
         blocks_.clear();
@@ -69,7 +71,18 @@ void LogTable::clear()
     contexts_.clear();
     order_ = {};
     identityOrder_ = true;
+    shown_ = {};
+    filtered_ = false;
     generation_ = nextGeneration();
+}
+
+void LogTable::swap(LogTable &other) noexcept
+{
+    text_.swap(other.text_);
+    rows_.swap(other.rows_);
+    order_.swap(other.order_);
+    std::swap(identityOrder_, other.identityOrder_);
+    std::swap(generation_, other.generation_);
 }
 
 qsizetype LogTable::storedRowCount() const
@@ -81,9 +94,14 @@ std::optional<RowId> LogTable::resolve(const RowRef &ref) const
 {
     if (ref.generation_ != generation_ || ref.id_ >= rows_->size())
         return std::nullopt;
-    if ((*rows_)[ref.id_].flags & StoredRow::RemovedFlag)
+    if ((*rows_)[ref.id_].flags & StoredRow::HiddenFlag)
         return std::nullopt;
     return ref.id_;
+}
+
+bool LogTable::isShown(RowId id) const
+{
+    return !((*rows_)[id].flags & StoredRow::HiddenFlag);
 }
 
 std::optional<qsizetype> LogTable::positionOf(const RowRef &ref) const
@@ -91,16 +109,17 @@ std::optional<qsizetype> LogTable::positionOf(const RowRef &ref) const
     const std::optional<RowId> id = resolve(ref);
     if (!id)
         return std::nullopt;
-    if (identityOrder_)
+    if (identityOrder_ && !filtered_)
         return qsizetype(*id);
-    const auto it = std::find(order_.begin(), order_.end(), *id);
-    return it == order_.end() ? std::nullopt : std::optional<qsizetype>(it - order_.begin());
+    const std::vector<RowId> &positions = filtered_ ? shown_ : order_;
+    const auto it = std::find(positions.begin(), positions.end(), *id);
+    return it == positions.end() ? std::nullopt : std::optional<qsizetype>(it - positions.begin());
 }
 
 std::vector<qsizetype> LogTable::positionsOf(const std::vector<RowId> &ids) const
 {
     std::vector<qsizetype> positions(ids.size(), -1);
-    if (identityOrder_) {
+    if (identityOrder_ && !filtered_) {
         for (size_t i = 0; i < ids.size(); ++i) {
             if (ids[i] < rows_->size())
                 positions[i] = qsizetype(ids[i]);
@@ -110,8 +129,8 @@ std::vector<qsizetype> LogTable::positionsOf(const std::vector<RowId> &ids) cons
     std::unordered_multimap<RowId, size_t> wanted;
     for (size_t i = 0; i < ids.size(); ++i)
         wanted.emplace(ids[i], i);
-    for (size_t p = 0; p < order_.size() && !wanted.empty(); ++p) {
-        auto [first, last] = wanted.equal_range(order_[p]);
+    for (qsizetype p = 0; p < rowCount() && !wanted.empty(); ++p) {
+        auto [first, last] = wanted.equal_range(idAt(p));
         for (auto it = first; it != last; ++it)
             positions[it->second] = qsizetype(p);
         wanted.erase(first, last);
@@ -152,6 +171,18 @@ qint64 LogTable::appendText(std::string_view bytes)
     const qint64 offset = block.offset + block.bytes.size();
     block.bytes.append(bytes.data(), size);
     return offset;
+}
+
+void LogTable::prefetch(RowId id, int stage) const
+{
+    const StoredRow &row = (*rows_)[id];
+    if (stage == 0) {
+        __builtin_prefetch(&row);
+        return;
+    }
+    const char *line = lineBytes(id).data();
+    for (quint32 at = 0; at < row.length; at += 64)
+        __builtin_prefetch(line + at);
 }
 
 LineEncoding LogTable::encoding(RowId id) const
@@ -279,14 +310,19 @@ void LogTable::appendRows(const RowBlock &rows)
 
 void LogTable::pushRow(const StoredRow &row)
 {
-    // Both containers grow or neither does, also when memory runs out.
+    // The containers grow together or not at all, also when memory runs out.
+    const RowId id = RowId(rows_->size());
     if (!identityOrder_)
-        order_.push_back(RowId(rows_->size()));
+        order_.push_back(id);
     try {
+        if (filtered_)
+            shown_.push_back(id);
         rows_->push_back(row);
     } catch (...) {
         if (!identityOrder_)
             order_.pop_back();
+        if (filtered_ && !shown_.empty() && shown_.back() == id)
+            shown_.pop_back();
         throw;
     }
 }
@@ -315,6 +351,20 @@ void LogTable::appendEntry(qint64 lineOffset, qsizetype lineLength, LineEncoding
     pushRow(packEntry(lineOffset, lineLength, encoding, entry));
 }
 
+bool LogTable::withdrawLastRow(RowId id)
+{
+    if (rows_->size() == 0 || id != RowId(rows_->size() - 1))
+        return false;
+    if (!identityOrder_)
+        order_.erase(std::find(order_.begin(), order_.end(), id));
+    if (filtered_)
+        std::erase(shown_, id);
+    if (!contexts_.empty() && contexts_.back().first == id)
+        contexts_.pop_back();
+    rows_->pop_back();
+    return true;
+}
+
 void LogTable::viewText(const char *bytes, qsizetype size)
 {
     text_ = QByteArray::fromRawData(bytes, size);
@@ -325,41 +375,80 @@ void LogTable::adoptText(QByteArray &&text)
     text_ = std::move(text);
 }
 
+namespace {
+
+// Puts `fresh` (already in the order of `less`) into `into` (also in that
+// order), each after the rows it compares equal to: a binary search for each
+// place, then the rows are spread out in place, from the end.
+void insertPlaced(std::vector<RowId> &into, const std::vector<RowId> &fresh, const RowLess &less)
+{
+    std::vector<size_t> places(fresh.size());
+    auto searchFrom = into.begin();
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        searchFrom = std::upper_bound(searchFrom, into.end(), fresh[i], less);
+        places[i] = size_t(searchFrom - into.begin());
+    }
+    size_t oldEnd = into.size();
+    into.resize(into.size() + fresh.size());
+    for (size_t i = fresh.size(); i-- > 0;) {
+        const size_t moved = oldEnd - places[i];
+        std::move_backward(into.begin() + qsizetype(places[i]), into.begin() + qsizetype(oldEnd),
+                           into.begin() + qsizetype(places[i] + i + 1 + moved));
+        into[places[i] + i] = fresh[i];
+        oldEnd = places[i];
+    }
+}
+
+} // namespace
+
 void LogTable::placeNewRows(RowId firstNew, const RowLess &less, const RowVisible &visible)
 {
     if (!less && !visible)
         return;
-    materializeOrder();
-    const auto firstNewAt = std::find_if(order_.begin(), order_.end(), [&](RowId id) { return id >= firstNew; });
-    std::vector<RowId> fresh(firstNewAt, order_.end());
-    order_.erase(firstNewAt, order_.end());
-    if (visible) {
-        const auto hidden = std::stable_partition(fresh.begin(), fresh.end(), visible);
-        std::for_each(hidden, fresh.end(), [this](RowId id) { markRemoved(id); });
-        fresh.erase(hidden, fresh.end());
+    const RowId end = RowId(rows_->size());
+    if (firstNew >= end)
+        return;
+    std::vector<RowId> fresh;
+    fresh.reserve(size_t(end - firstNew));
+    for (RowId id = firstNew; id < end; ++id)
+        fresh.push_back(id);
+    if (less) {
+        std::stable_sort(fresh.begin(), fresh.end(), less);
+        materializeOrder();
+        // The new rows stand at the end of the order, as they were appended.
+        order_.resize(order_.size() - fresh.size());
+        insertPlaced(order_, fresh, less);
     }
-    if (!less) {
-        order_.insert(order_.end(), fresh.begin(), fresh.end());
+    // Every new row stays in the order; those the filters reject are hidden.
+    if (visible) {
+        if (!filtered_) {
+            // Nothing hidden yet: the shown rows are all the older ones.
+            shown_.clear();
+            for (qsizetype i = 0; i < totalRowCount(); ++i) {
+                if (const RowId id = orderedIdAt(i); id < firstNew)
+                    shown_.push_back(id);
+            }
+            filtered_ = true;
+        } else {
+            std::erase_if(shown_, [&](RowId id) { return id >= firstNew; });
+        }
+        std::vector<RowId> passing;
+        for (RowId id : fresh) {
+            const bool passes = visible(id);
+            setHidden(id, !passes);
+            if (passes)
+                passing.push_back(id);
+        }
+        fresh = std::move(passing);
+    } else if (filtered_) {
+        std::erase_if(shown_, [&](RowId id) { return id >= firstNew; });
+    } else {
         return;
     }
-    // Few new rows among many: each finds its place by a binary search, then
-    // the order is spread out in place, from its end.
-    std::stable_sort(fresh.begin(), fresh.end(), less);
-    std::vector<size_t> places(fresh.size());
-    auto searchFrom = order_.begin();
-    for (size_t i = 0; i < fresh.size(); ++i) {
-        searchFrom = std::upper_bound(searchFrom, order_.end(), fresh[i], less);
-        places[i] = size_t(searchFrom - order_.begin());
-    }
-    size_t oldEnd = order_.size();
-    order_.resize(order_.size() + fresh.size());
-    for (size_t i = fresh.size(); i-- > 0;) {
-        const size_t moved = oldEnd - places[i];
-        std::move_backward(order_.begin() + qsizetype(places[i]), order_.begin() + qsizetype(oldEnd),
-                           order_.begin() + qsizetype(places[i] + i + 1 + moved));
-        order_[places[i] + i] = fresh[i];
-        oldEnd = places[i];
-    }
+    if (less)
+        insertPlaced(shown_, fresh, less);
+    else
+        shown_.insert(shown_.end(), fresh.begin(), fresh.end());
 }
 
 void LogTable::materializeOrder()
@@ -371,7 +460,29 @@ void LogTable::materializeOrder()
     identityOrder_ = false;
 }
 
-void LogTable::markRemoved(RowId id)
+void LogTable::setHidden(RowId id, bool hidden)
 {
-    (*rows_)[id].flags |= StoredRow::RemovedFlag;
+    quint16 &flags = (*rows_)[id].flags;
+    flags = hidden ? quint16(flags | StoredRow::HiddenFlag) : quint16(flags & ~StoredRow::HiddenFlag);
+}
+
+void LogTable::showAll()
+{
+    if (!filtered_)
+        return;
+    for (size_t i = 0; i < rows_->size(); ++i)
+        setHidden(RowId(i), false);
+    shown_ = {};
+    filtered_ = false;
+}
+
+void LogTable::collectShown()
+{
+    if (!filtered_)
+        return;
+    size_t next = 0;
+    for (RowId id : order_) {
+        if (isShown(id))
+            shown_[next++] = id; // as many shown rows as before, so shown_ keeps its size
+    }
 }

@@ -14,11 +14,12 @@
 #include <vector>
 
 // A row's identity within one LogTable: it does not change when sorts move the
-// row or filters remove other rows.
+// row or filters hide other rows.
 using RowId = quint32;
 
-// A reference to one row that can tell when its row has gone (removed by a
-// filter, or dropped by clearing the table). The default value refers to none.
+// A reference to one row that can tell when its row has gone (dropped by
+// clearing the table) or is hidden by the filters, which reads as gone until
+// they show it again. The default value refers to none.
 class RowRef {
 public:
     RowRef() = default;
@@ -46,7 +47,7 @@ struct StoredRow {
         WidthShift = 2,          // protocol width before the line: 0, 4 or 9
         WidthMask = 0x3 << WidthShift,
         DenyFlag = 1 << 4,       // cell 0 drawn red
-        RemovedFlag = 1 << 5,    // taken out by a filter
+        HiddenFlag = 1 << 5,     // hidden by the filters
         MappedFlag = 1 << 6,     // an entry of another format; the width bits hold its LineType
     };
 
@@ -69,8 +70,9 @@ using RowVisible = std::function<bool(RowId)>;
 // The rows of the log list. The bytes of every loaded line are kept once, in
 // one buffer; a row keeps only where its line lies, how it is decoded and the
 // parser state it started with, so any cell can be cut again on demand.
-// Positions are 0-based places in the present order (the list shows position p
-// as row p + 1).
+// Every loaded row stays; filters only hide rows. Positions are 0-based places
+// of the shown rows in the present order (the list shows position p as row
+// p + 1); sorts order every row, shown or hidden.
 class LogTable {
 public:
     LogTable();
@@ -80,9 +82,16 @@ public:
 
     // Removes every row and the text; references to old rows read as gone.
     void clear();
+    // Exchanges the rows and the text of two tables; references to the rows
+    // go with them, so references into this table read as gone afterwards.
+    void swap(LogTable &other) noexcept;
 
-    qsizetype rowCount() const { return identityOrder_ ? storedRowCount() : qsizetype(order_.size()); }
-    RowId idAt(qsizetype position) const { return identityOrder_ ? RowId(position) : order_[size_t(position)]; }
+    // The shown rows.
+    qsizetype rowCount() const { return filtered_ ? qsizetype(shown_.size()) : storedRowCount(); }
+    RowId idAt(qsizetype position) const { return filtered_ ? shown_[size_t(position)] : orderedIdAt(position); }
+    // Every row, shown or hidden, in the present order.
+    qsizetype totalRowCount() const { return storedRowCount(); }
+    RowId orderedIdAt(qsizetype index) const { return identityOrder_ ? RowId(index) : order_[size_t(index)]; }
 
     RowRef refAt(qsizetype position) const { return RowRef(generation_, idAt(position)); }
     // The row a reference designates, or nothing when it has gone.
@@ -110,6 +119,9 @@ public:
     // The raw bytes of a row's line and how they decode; for fast scans.
     std::string_view lineBytes(RowId id) const;
     LineEncoding encoding(RowId id) const;
+    // Asks the processor for a row's place (stage 0) or its line (stage 1)
+    // ahead of use, for scans in the present order, which jump around the text.
+    void prefetch(RowId id, int stage) const;
 
     // --- Loading: the loader reads file bytes straight into the text buffer
     // and appends one row per parsed line.
@@ -136,21 +148,31 @@ public:
     qint64 appendText(std::string_view bytes);
 
     // Rows appended after a sort or a filter: takes the rows from `firstNew` on
-    // out of the end of the present order, drops those that `visible` rejects
-    // (as a filter removes them) and puts the others where `less` places them,
-    // each after the rows it compares equal to. Empty functions leave the order
-    // or the rows as they are.
+    // out of the end of the present order and puts them where `less` places
+    // them, each after the rows it compares equal to; hides those that
+    // `visible` rejects and shows the others. Empty functions leave the order
+    // or the shown rows as they are.
     void placeNewRows(RowId firstNew, const RowLess &less, const RowVisible &visible);
+    // Takes the last stored row away for good (a followed line that went on
+    // after all); false, and nothing done, when `id` is not the last row.
+    bool withdrawLastRow(RowId id);
     // The number of rows stored, shown or not; new rows get ids from here on.
     RowId nextRowId() const { return RowId(storedRowCount()); }
 
     // --- Whole-table operations, each one pass over the rows.
-    // Keeps the rows for which keep(RowId) is true, in their order.
-    template <class Keep> void keepRows(Keep keep);
+    // Shows exactly the rows for which shows(RowId) is true; every row is tested.
+    template <class Shows> void showOnly(Shows shows);
+    // Hides the shown rows for which shows(RowId) is false; hidden rows stay hidden.
+    template <class Shows> void hideFailing(Shows shows);
+    // Shows every row again.
+    void showAll();
+    // Whether the shown rows are a chosen subset (after showOnly or hideFailing).
+    bool isFiltered() const { return filtered_; }
+    bool isShown(RowId id) const;
     // Reorders all rows by a stable sort; less(RowId, RowId).
     template <class Less> void stableSort(Less less);
-    // Puts the present rows into a new order, in place: rowAt(p) is the row for
-    // position p and names each present row once.
+    // Puts all rows into a new order, in place: rowAt(i) is the row for index i
+    // of the whole order and names each row once.
     template <class RowAt> void setOrder(RowAt rowAt);
 
 private:
@@ -163,7 +185,9 @@ private:
     // Cuts an entry of another format again, into one of a few per-thread slots.
     const MappedLine &recut(RowId id) const;
     void materializeOrder();
-    void markRemoved(RowId id);
+    void setHidden(RowId id, bool hidden);
+    // Takes the shown rows from the whole order again, after a reorder.
+    void collectShown();
 
     std::string_view appendedBytes(qint64 offset, qsizetype length) const;
     void pushRow(const StoredRow &row);
@@ -180,35 +204,64 @@ private:
     // The contexts of the entries of other formats: each holds from its row
     // on, up to the next one's row (a change of "#Fields:" starts a new one).
     std::vector<std::pair<RowId, EntryContext>> contexts_;
-    // The present order; while identityOrder_ holds, position p is row p and
-    // order_ is left empty to save memory on a freshly loaded log.
+    // The present order of every row; while identityOrder_ holds, index i is
+    // row i and order_ is left empty to save memory on a freshly loaded log.
     std::vector<RowId> order_;
     bool identityOrder_ = true;
+    // While filtered_, the shown rows in the present order; empty otherwise.
+    std::vector<RowId> shown_;
+    bool filtered_ = false;
     quint64 generation_;
 };
 
-template <class Keep> void LogTable::keepRows(Keep keep)
+// The tests run in file order, whatever the present order: the lines are then
+// read front to back, which after a sort is several times faster than
+// following the order around the text.
+template <class Shows> void LogTable::showOnly(Shows shows)
 {
-    materializeOrder();
-    size_t kept = 0;
-    for (RowId id : order_) {
-        if (keep(id))
-            order_[kept++] = id;
-        else
-            markRemoved(id);
+    std::vector<bool> passed(static_cast<size_t>(totalRowCount()));
+    for (RowId id = 0; id < RowId(passed.size()); ++id) {
+        passed[id] = shows(id);
+        setHidden(id, !passed[id]);
     }
-    order_.resize(kept);
+    std::vector<RowId> shown;
+    for (qsizetype i = 0; i < totalRowCount(); ++i) {
+        if (const RowId id = orderedIdAt(i); passed[id])
+            shown.push_back(id);
+    }
+    shown.shrink_to_fit();
+    shown_ = std::move(shown);
+    filtered_ = true;
+}
+
+template <class Shows> void LogTable::hideFailing(Shows shows)
+{
+    if (!filtered_) {
+        showOnly(shows);
+        return;
+    }
+    std::vector<bool> failed(static_cast<size_t>(totalRowCount()));
+    for (RowId id = 0; id < RowId(failed.size()); ++id) {
+        if (isShown(id) && !shows(id)) {
+            failed[id] = true;
+            setHidden(id, true);
+        }
+    }
+    std::erase_if(shown_, [&](RowId id) { return failed[id]; });
+    shown_.shrink_to_fit();
 }
 
 template <class RowAt> void LogTable::setOrder(RowAt rowAt)
 {
     materializeOrder();
-    for (size_t p = 0; p < order_.size(); ++p)
-        order_[p] = rowAt(qsizetype(p));
+    for (size_t i = 0; i < order_.size(); ++i)
+        order_[i] = rowAt(qsizetype(i));
+    collectShown();
 }
 
 template <class Less> void LogTable::stableSort(Less less)
 {
     materializeOrder();
     std::stable_sort(order_.begin(), order_.end(), less);
+    collectShown();
 }

@@ -1,8 +1,11 @@
 #include "rowops.h"
 
+#include "logdate.h"
 #include "textmatch.h"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,17 +23,12 @@ CellBytes cellBytes(const LogTable &table, RowId id, int column)
     return {table.cellBytes(id, column), table.encoding(id)};
 }
 
-// Per-row keys indexed by RowId, computed in one pass over the present rows.
+// Per-row keys indexed by RowId, computed in one pass over every row.
 template <class Key, class KeyOf> std::vector<Key> keysById(const LogTable &table, KeyOf keyOf)
 {
-    RowId highest = 0;
-    for (qsizetype p = 0; p < table.rowCount(); ++p)
-        highest = std::max(highest, table.idAt(p));
-    std::vector<Key> keys(table.rowCount() ? size_t(highest) + 1 : 0);
-    for (qsizetype p = 0; p < table.rowCount(); ++p) {
-        const RowId id = table.idAt(p);
-        keys[id] = keyOf(id);
-    }
+    std::vector<Key> keys(size_t(table.totalRowCount()));
+    for (size_t id = 0; id < keys.size(); ++id)
+        keys[id] = keyOf(RowId(id));
     return keys;
 }
 
@@ -126,7 +124,7 @@ void numberGroups(const LogTable &table, int column, std::vector<TextSortEntry> 
         // Until the run's texts are numbered, each key holds its text's place in the map.
         textsOfRun.clear();
         for (size_t i = begin; i < end; ++i) {
-            foldInto(cellBytes(table, table.idAt(entries[i].position), column), folded);
+            foldInto(cellBytes(table, table.orderedIdAt(entries[i].position), column), folded);
             entries[i].key = quintptr(&*textsOfRun.try_emplace(folded, 0).first);
         }
         for (auto &[text, number] : textsOfRun)
@@ -148,6 +146,19 @@ void reverseGroups(std::vector<TextSortEntry> &entries)
     }
 }
 
+// One row of a date sort, in 12 bytes: the date's seconds (NoDate when it does
+// not read) and the row's position before the sort, the tie-break that keeps
+// the sort stable.
+#pragma pack(push, 4)
+struct DateSortEntry {
+    qint64 seconds;
+    quint32 position;
+};
+#pragma pack(pop)
+static_assert(sizeof(DateSortEntry) == 12);
+
+constexpr qint64 NoDate = std::numeric_limits<qint64>::min();
+
 } // namespace
 
 std::optional<qsizetype> FindRow(const LogTable &table, int column, const QString &text, qsizetype from)
@@ -161,13 +172,15 @@ std::optional<qsizetype> FindRow(const LogTable &table, int column, const QStrin
     return std::nullopt;
 }
 
-void KeepRowsContaining(LogTable &table, int column, const QString &text)
+std::optional<qsizetype> FindRowBackward(const LogTable &table, int column, const QString &text, qsizetype from)
 {
     const TextMatcher matcher(text);
-    table.keepRows([&](RowId id) {
-        const CellBytes cell = cellBytes(table, id, column);
-        return matcher.matches(cell.bytes, cell.encoding);
-    });
+    for (qsizetype p = std::min(from, table.rowCount() - 1); p >= 0; --p) {
+        const CellBytes cell = cellBytes(table, table.idAt(p), column);
+        if (matcher.matches(cell.bytes, cell.encoding))
+            return p;
+    }
+    return std::nullopt;
 }
 
 qint32 ReadCellNumber(QStringView cell)
@@ -190,10 +203,10 @@ void SortRowsByNumber(LogTable &table, int column, bool ascending)
 
 void SortRowsByText(LogTable &table, int column, bool descending)
 {
-    std::vector<TextSortEntry> entries(size_t(table.rowCount()));
+    std::vector<TextSortEntry> entries(size_t(table.totalRowCount()));
     std::string folded;
     for (size_t p = 0; p < entries.size(); ++p) {
-        foldInto(cellBytes(table, table.idAt(qsizetype(p)), column), folded);
+        foldInto(cellBytes(table, table.orderedIdAt(qsizetype(p)), column), folded);
         entries[p] = {prefixKey(folded), quint32(p)};
     }
     sortEntries(entries.begin(), entries.end());
@@ -201,6 +214,27 @@ void SortRowsByText(LogTable &table, int column, bool descending)
     if (descending)
         reverseGroups(entries);
     for (TextSortEntry &entry : entries)
+        entry.position = table.orderedIdAt(entry.position); // from here on: the row itself
+    table.setOrder([&](qsizetype p) { return RowId(entries[size_t(p)].position); });
+}
+
+void SortRowsByDate(LogTable &table, int column, bool ascending)
+{
+    std::vector<DateSortEntry> entries(size_t(table.rowCount()));
+    for (size_t p = 0; p < entries.size(); ++p) {
+        const std::optional<LogSeconds> seconds = ParseLogDate(table.cellBytes(table.idAt(qsizetype(p)), column));
+        entries[p] = {seconds.value_or(NoDate), quint32(p)};
+    }
+    // Rows without a date go by their RowId, which is their place in the file.
+    const auto before = [&](const DateSortEntry &a, const DateSortEntry &b) {
+        if (a.seconds != b.seconds)
+            return ascending ? a.seconds < b.seconds : a.seconds > b.seconds;
+        if (a.seconds == NoDate)
+            return table.idAt(a.position) < table.idAt(b.position);
+        return a.position < b.position;
+    };
+    std::sort(entries.begin(), entries.end(), before);
+    for (DateSortEntry &entry : entries)
         entry.position = table.idAt(entry.position); // from here on: the row itself
     table.setOrder([&](qsizetype p) { return RowId(entries[size_t(p)].position); });
 }
@@ -210,6 +244,15 @@ RowLess NumberSortLess(const LogTable &table, int column, bool ascending)
     return [&table, column, ascending](RowId a, RowId b) {
         const qint32 x = readNumber(cellBytes(table, a, column));
         const qint32 y = readNumber(cellBytes(table, b, column));
+        return ascending ? x < y : y < x;
+    };
+}
+
+RowLess DateSortLess(const LogTable &table, int column, bool ascending)
+{
+    return [&table, column, ascending](RowId a, RowId b) {
+        const LogSeconds x = ParseLogDate(table.cellBytes(a, column)).value_or(NoDate);
+        const LogSeconds y = ParseLogDate(table.cellBytes(b, column)).value_or(NoDate);
         return ascending ? x < y : y < x;
     };
 }

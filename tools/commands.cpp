@@ -2,6 +2,7 @@
 
 #include "follow.h"
 #include "logloader.h"
+#include "tableexport.h"
 #include "nativepath.h"
 #include "stopsignals.h"
 
@@ -15,22 +16,7 @@
 
 namespace {
 
-// Appends the UTF-8 form of Latin-1 bytes.
-void AppendLatin1AsUtf8(std::string &utf8, std::string_view latin1)
-{
-    for (char c : latin1) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            utf8.push_back(c);
-        } else {
-            utf8.push_back(char(0xC0 | (byte >> 6)));
-            utf8.push_back(char(0x80 | (byte & 0x3F)));
-        }
-    }
-}
-
-// Turns every parsed line into one exported row. ASCII and UTF-8 cells are
-// written straight from the line's bytes; Latin-1 cells are converted.
+// Turns every parsed line into one exported row.
 class ExportSink : public LogLineSink {
 public:
     ExportSink(RowWriter &writer, const OutputBuffer &out) : writer_(writer), out_(out) {}
@@ -48,58 +34,23 @@ public:
                  const ParsedLine &parsed) override
     {
         writeHeaderOnce();
-        RowCells cells;
-        cells[ColType] = typeText(line, encoding, parsed.type);
-        for (int column = ColDate; column < ColumnCount; ++column) {
-            const ParsedLine::Range range = parsed.cells[column];
-            const std::string_view bytes = line.substr(range.begin, range.end - range.begin);
-            if (encoding == LineEncoding::Latin1) {
-                converted_[column].clear();
-                AppendLatin1AsUtf8(converted_[column], bytes);
-                cells[column] = converted_[column];
-            } else {
-                cells[column] = bytes;
-            }
-        }
-        writer_.writeRow(cells, parsed.isDeny);
+        writer_.writeRow(cells_.read(line, encoding, parsed), parsed.isDeny);
     }
 
     void addEntry(std::string_view, qint64, LineEncoding encoding, const MappedLine &entry,
                   const EntryContext &) override
     {
         writeHeaderOnce();
-        RowCells cells;
-        for (int column = ColType; column < ColumnCount; ++column) {
-            const std::string_view bytes = entry.cells[size_t(column)];
-            if (encoding == LineEncoding::Latin1) {
-                converted_[column].clear();
-                AppendLatin1AsUtf8(converted_[column], bytes);
-                cells[column] = converted_[column];
-            } else {
-                cells[column] = bytes;
-            }
-        }
-        writer_.writeRow(cells, entry.isDeny());
+        writer_.writeRow(cells_.read(entry.cells, encoding), entry.isDeny());
     }
 
     // Once the output has failed, reading on would be wasted work.
     bool wantsMore() const override { return !out_.failed(); }
 
 private:
-    std::string_view typeText(std::string_view line, LineEncoding encoding, LineType type)
-    {
-        const std::string_view bytes = TypeBytes(line, encoding, type);
-        if (encoding != LineEncoding::Latin1)
-            return bytes;
-        otherType_.clear();
-        AppendLatin1AsUtf8(otherType_, bytes);
-        return otherType_;
-    }
-
     RowWriter &writer_;
     const OutputBuffer &out_;
-    std::array<std::string, ColumnCount> converted_;
-    std::string otherType_;
+    Utf8CellReader cells_;
     bool headerWritten_ = false;
 };
 

@@ -1,11 +1,13 @@
 #include "filterform.h"
 
+#include "accessiblenames.h"
 #include "textmatch.h"
 #include "twipsgeometry.h"
 
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,8 +24,7 @@ template <class Control> Control *MakeControl(QWidget *parent, const char *name)
 }
 } // namespace
 
-FilterForm::FilterForm(QHeaderView *listHeader, std::function<void(int, const QString &)> filter,
-                       QWidget *parent)
+FilterForm::FilterForm(QHeaderView *listHeader, std::function<void(const FilterSpec &)> filter, QWidget *parent)
     : QDialog(parent), listHeader_(listHeader), filter_(std::move(filter))
 {
     setObjectName(QStringLiteral("FilterForm"));
@@ -31,8 +32,11 @@ FilterForm::FilterForm(QHeaderView *listHeader, std::function<void(int, const QS
     setModal(false);
     setWindowTitle(QStringLiteral("Filter Options"));
     setFont(TwipsLayout::Font());
-    TwipsLayout::SetFixedSizeInTwips(this, 3615, 2100);
+    // Wider than the frame of the contains-only dialog by the operation box and
+    // the error text on the right; the other controls keep their places.
+    TwipsLayout::SetFixedSizeInTwips(this, 5295, 2100);
     CreateControls();
+    MakeAccessible(this);
     Form_Load();
 }
 
@@ -41,7 +45,7 @@ void FilterForm::CreateControls()
     using TwipsLayout::Place;
     FrameFilter = MakeControl<QGroupBox>(this, "FrameFilter");
     FrameFilter->setTitle(QStringLiteral("Set the filters options"));
-    Place(FrameFilter, 120, 0, 3375, 2055);
+    Place(FrameFilter, 120, 0, 5055, 2055);
 
     LabFilter1 = MakeControl<QLabel>(FrameFilter, "LabFilter1");
     LabFilter1->setText(QStringLiteral("Column :"));
@@ -60,6 +64,13 @@ void FilterForm::CreateControls()
     Place(CombCol, 840, 320, 2175, 315);
     connect(CombCol, &QComboBox::activated, this, &FilterForm::CombCol_Click);
 
+    CombOp = MakeControl<QComboBox>(FrameFilter, "CombOp");
+    for (int operation = 0; operation < FilterOperationCount; ++operation)
+        CombOp->addItem(FilterOperationName(FilterOperation(operation)));
+    CombOp->setToolTip(QStringLiteral("How the filter tests the column"));
+    Place(CombOp, 3120, 320, 1815, 315);
+    connect(CombOp, &QComboBox::activated, this, &FilterForm::CombOp_Click);
+
     LabFilter2 = MakeControl<QLabel>(FrameFilter, "LabFilter2");
     LabFilter2->setText(QStringLiteral("Filter :"));
     LabFilter2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -67,6 +78,12 @@ void FilterForm::CreateControls()
 
     TxtFilter = MakeControl<QLineEdit>(FrameFilter, "TxtFilter");
     Place(TxtFilter, 840, 720, 2175, 285);
+
+    LabError = MakeControl<QLabel>(FrameFilter, "LabError");
+    LabError->setWordWrap(true);
+    LabError->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LabError->setStyleSheet(QStringLiteral("color: #c00000;"));
+    Place(LabError, 3120, 720, 1815, 1215);
 
     // The frame's only option button: once on, it stays on.
     OptDisable = MakeControl<QRadioButton>(FrameFilter, "OptDisable");
@@ -102,13 +119,36 @@ void FilterForm::CombCol_Click(int index)
     ChosenColumn = index;
 }
 
+void FilterForm::CombOp_Click(int index)
+{
+    ChosenOperation = FilterOperation(index);
+    LabError->clear();
+    static const QHash<FilterOperation, QString> examples = {
+        {FilterOperation::Matches, QStringLiteral("a regular expression, e.g. ^Block")},
+        {FilterOperation::AddressRange, QStringLiteral("e.g. 192.0.2.0/24 or 2001:db8::/32")},
+        {FilterOperation::PortRange, QStringLiteral("e.g. 1024-65535")},
+        {FilterOperation::DateRange, QStringLiteral("dd/Mon/yyyy hh:mm:ss - dd/Mon/yyyy hh:mm:ss")},
+    };
+    TxtFilter->setPlaceholderText(examples.value(ChosenOperation));
+}
+
+// A filter that is not valid changes nothing: the reason shows, the dialog stays.
 void FilterForm::ComOK_Click()
 {
+    const QString text = TrimSpaces(TxtFilter->text());
+    const FilterSpec spec{ChosenColumn, ChosenOperation, text};
+    if (!text.isEmpty()) {
+        const auto made = RowFilter::Make(spec);
+        if (const QString *error = std::get_if<QString>(&made)) {
+            LabError->setText(*error);
+            TxtFilter->setFocus();
+            return;
+        }
+    }
     if (OptDisable->isChecked() && listHeader_)
         listHeader_->resizeSection(ChosenColumn, 0);
-    const QString text = TrimSpaces(TxtFilter->text());
     if (!text.isEmpty() && filter_)
-        filter_(ChosenColumn, text);
+        filter_(spec);
     close();
 }
 

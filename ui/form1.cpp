@@ -2,6 +2,8 @@
 // the saved column layout.
 #include "form1.h"
 
+#include "accessiblenames.h"
+#include "commandline.h"
 #include "filterform.h"
 #include "follow.h"
 #include "formstats.h"
@@ -9,6 +11,8 @@
 #include "logtablemodel.h"
 #include "messages.h"
 #include "nativepath.h"
+#include "settings.h"
+#include "summaryview.h"
 #include "tools.h"
 #include "twips.h"
 #include "twipsgeometry.h"
@@ -38,24 +42,35 @@
 // children would otherwise outlive the rows.
 Form1::~Form1()
 {
+    centralWidget()->removeEventFilter(this);
+    if (Summary_)
+        Summary_->stopCounting(); // its background count reads the rows
     ListView1->viewport()->removeEventFilter(this);
+    ListView1->removeEventFilter(this);
     delete ListView1;
     delete model_;
 }
 
 bool Form1::Form_Load()
 {
+    return Form_Load(StartOptions());
+}
+
+bool Form1::Form_Load(const StartOptions &options)
+{
     // The window is on screen while the configuration and the log are read;
     // only its own painting gets through meanwhile, no user input.
     layout()->activate(); // the window takes its real size before it is centred
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    if (!RestoreWindowState()) {
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
     show();
     const QDeadlineTimer exposed(500);
     while (windowHandle() && !windowHandle()->isExposed() && !exposed.hasExpired())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
 
-    const std::optional<AppConfig> config = ReadConfig(QString::fromLatin1(ConfigFileName));
+    const std::optional<AppConfig> config = StartConfig(options);
     if (!config) {
         ShowMessage(QString::fromLatin1(Msg::ConfigError), QString::fromLatin1(Msg::ConfigErrorTitle), StyleStop);
         close();
@@ -83,11 +98,18 @@ bool Form1::Form_Load()
         CombSearch->addItem(model_->headerData(column, Qt::Horizontal).toString());
     SearchState = SearchPosition();
     SaveColumnLayout();
+    // The user's columns and search column come after the designed layout
+    // is taken, so the refresh button still returns to the designed one.
+    started_ = true;
+    RestoreListState();
+    ShowOpenLog();
     return true;
 }
 
 void Form1::closeEvent(QCloseEvent *event)
 {
+    if (started_)
+        SaveState();
     Form_Unload();
     QMainWindow::closeEvent(event);
 }
@@ -117,6 +139,41 @@ void Form1::LoadLog(const QString &path, LoadDone done)
         return;
     }
     StartLoad(path, std::move(done));
+}
+
+// Opening another log: it is read beside the shown one, which stays until the
+// new one has loaded; a log that fails to load leaves the window as it was.
+bool Form1::LoadLogKeepingShown(const QString &path)
+{
+    ShowLogView();
+    FillHelpList();
+    if (!SetBackgroundPicture(Config.PicturePath)) {
+        ShowMessage(QString::fromLatin1(Msg::LogError), QString::fromLatin1(Msg::LogErrorTitle), StyleStop,
+                    QString::fromLatin1(Msg::PictureUnreadable).arg(Config.PicturePath));
+        return false;
+    }
+    CancelLoad();
+    progressStep_ = -1;
+    ProgBar->setValue(ProgBar->minimum());
+    ProgBar->show();
+    LogTable incoming;
+    const LoadResult result =
+        LoadLogInto(incoming, path, [this](qint64 position, qint64 length) { ShowProgress(position, length); });
+    if (!result.ok()) {
+        ProgBar->hide();
+        ShowMessage(QString::fromLatin1(Msg::LogError), QString::fromLatin1(Msg::LogErrorTitle), StyleStop,
+                    result.error.describe());
+        return false;
+    }
+    StopFollowing();
+    followReady_ = false;
+    model_->reset([&] { table_.swap(incoming); });
+    ListSort.SwitchTextSortOff();
+    activeSort_.reset();
+    rowVisible_ = {};
+    ListView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); // file order
+    LoadFinished(result); // the counters, and follow mode goes on from the new log's end
+    return true;
 }
 
 // The picture is tiled under the rows; an empty path removes it.
@@ -177,10 +234,6 @@ void Form1::ShowHelpView()
 
 void Form1::ShowView(View view)
 {
-    struct Widths {
-        int form, frame1, tabs;
-    };
-    const Widths widths = view == View::Zoom ? Widths{6100, 5800, 5500} : Widths{10695, 10335, 10070};
     {
         // Selecting the tab here does not count as the user's click on it.
         const QSignalBlocker quiet(SSTab1);
@@ -206,11 +259,10 @@ void Form1::ShowView(View view)
         break;
     }
     ShowOrHideSummary(view == View::Summary);
-    SetClientWidth(widths.form);
-    TwipsLayout::Place(Frame1, 120, 120, widths.frame1, 4815);
-    TwipsLayout::Place(SSTab1, 240, 480, widths.tabs, 375);
     FrameButtons->setVisible(view != View::Zoom && view != View::Summary);
     view_ = view;
+    ApplyViewSize(view);
+    LayOutClient(centralWidget()->size());
 }
 
 void Form1::SSTab1_Click(int PreviousTab)
@@ -239,6 +291,7 @@ void Form1::ClearRows()
     CancelLoad();
     StopFollowing();
     followReady_ = false;
+    DropFilters(); // a reload brings every row back
     model_->reset([this] { table_.clear(); });
     ListSort.SwitchTextSortOff();
     activeSort_.reset();
@@ -279,23 +332,21 @@ void Form1::ExitSubMenu_Click()
     close();
 }
 
+// "N records", or "N of M records" while filters hide rows.
 void Form1::ShowRecordCount()
 {
-    LabNbItems->setText(QString::number(table_.rowCount()) + QStringLiteral(" records"));
+    QString count = QString::number(table_.rowCount());
+    if (!filters_.isEmpty())
+        count += QStringLiteral(" of ") + QString::number(table_.totalRowCount());
+    LabNbItems->setText(count + QStringLiteral(" records"));
     LabNbItems->adjustSize(); // FitRecordCount follows the new size
+    AnnounceTextChange(LabNbItems);
 }
 
-// The count starts at its designed place while it fits in the frame; a longer
-// one ends at the frame's right edge instead, moving left into the free title
-// row, and the filter button keeps its place just before it.
+// A longer count may need more room: LayOutClient gives it its place.
 void Form1::FitRecordCount()
 {
-    const int dpi = logicalDpiY();
-    const int designedLeft = TwipsLayout::TwipsRect(RecordCountLeftTwips, 0, 0, 0, dpi).left();
-    const int filterGap = designedLeft - TwipsLayout::TwipsRect(FilterButtonLeftTwips, 0, 0, 0, dpi).left();
-    const int left = std::min(designedLeft, Frame1->contentsRect().right() - LabNbItems->width());
-    LabNbItems->move(left, LabNbItems->y());
-    PicFilter->move(left - filterGap, PicFilter->y());
+    LayOutClient(centralWidget()->size());
 }
 
 void Form1::SaveColumnLayout()

@@ -1,21 +1,27 @@
 #pragma once
 
 #include "apilistview.h"
+#include "commandline.h"
 #include "config.h"
 #include "counters.h"
+#include "exportformat.h"
+#include "filters.h"
 #include "hostnames.h"
 #include "logloader.h"
 #include "logtable.h"
+#include "settings.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class FilterBar;
 class BackgroundLoad;
 class FilterForm;
 class FollowFeed;
@@ -30,7 +36,9 @@ class QGroupBox;
 class QLabel;
 struct LoadResult;
 class QLineEdit;
+class QMenu;
 class QListWidget;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -74,11 +82,32 @@ public:
     // the log. When either fails, its message has been shown, the window is
     // closed again and the result is false: the program ends.
     bool Form_Load();
+    // The same with the command line's options: a log file named there is
+    // opened instead of the one config.ini names.
+    bool Form_Load(const StartOptions &options);
+    // Opens another log: the steps and messages of the menu reload, except
+    // that a log that fails to load leaves the shown one as it was.
+    bool OpenLog(const QString &path);
 
     // Fills the zoom panel from the current row; empty fields when there is none.
     void ShowInfos();
-    // Keeps the rows whose cell `Column` (0 or below: cell 0) contains the text.
+    // Adds the filter "cell `Column` (0 or below: cell 0) contains the text".
     void Filter(int Column, const QString &FilterTxt);
+
+    // The filter stack (form1_filters.cpp). Filters hide rows, they never drop
+    // them: taking one out, or all, shows the rows again without a reload.
+    // Adds a filter; when it is not valid, nothing changes and `error` says why.
+    bool AddFilter(const FilterSpec &spec, QString *error = nullptr);
+    void RemoveFilter(qsizetype index);
+    void ClearFilters();
+    const FilterStack &filters() const { return filters_; }
+    // Whether a row passes the active filters: for rows that arrive later.
+    bool RowPassesFilters(RowId id) const { return filters_.passes(table_, id); }
+
+    // Writes the shown rows, in their order, to `path` as fwlogtool export
+    // does, with progress; false when it failed (after a message) or was
+    // cancelled (form1_export.cpp).
+    bool ExportShownRows(const QString &path, ExportFormat format);
 
     // State, read by tests and benchmarks.
     const LogTable &table() const { return table_; }
@@ -91,6 +120,9 @@ public:
     const APIListView &sortState() const { return ListSort; }
     int sortedColumn() const { return SortedColumn; }
     View view() const { return view_; }
+    const QString &logPath() const { return Config.LogPath; }
+    // The client area's size as designed for a view.
+    QSize DesignedClientSize(View view) const;
     SummaryView *summaryView() const { return Summary_; }
 
     // Live logs: the background load and follow mode (form1_loading.cpp,
@@ -109,6 +141,10 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -125,11 +161,16 @@ private:
     void CreateHelpView();
     void CreateZoomPanel();
     void ConnectControls();
-    void SetClientWidth(int twips);
+
+    // The window's size and the places of the controls (form1_layout.cpp).
+    QSize WindowSizeForClient(QSize client) const;
+    void LayOutClient(QSize client);
+    void ApplyViewSize(View view);
 
     // Lifecycle, loads and views (form1.cpp).
     void Form_Unload();
     void LoadLog(const QString &path, LoadDone done);
+    bool LoadLogKeepingShown(const QString &path);
     bool SetBackgroundPicture(const QString &path);
     void ShowProgress(qint64 position, qint64 length);
     void StoreCounters(const RequestCounters &counters);
@@ -207,6 +248,15 @@ private:
     void TxtPortTo_DblClick();
     void StartPortList(const QLineEdit *portBox);
 
+    // The filter bar, the list's context menu and the export (form1_filters.cpp, form1_export.cpp).
+    void CreateFilterControls();
+    void PlaceFilterBar();
+    void ShowFilterChange(bool rowsMayReturn);
+    void DropFilters();
+    RowVisible NewRowsVisible() const;
+    void AddFilterActions(QMenu *menu, const QModelIndex &index);
+    void ClearFiltersSubMenu_Click();
+    void ExportSubMenu_Click();
     // Names of all addresses (form1_resolve.cpp).
     void ResAddressSubMenu_Click();
     void ShowHostNameColumns();
@@ -233,9 +283,28 @@ private:
     void TxtSearch_Change();
     void PressDefaultButton();
 
+    // Opening logs, the window title, the shortcuts and the menus that carry
+    // them (form1_open.cpp); the state kept between runs (form1_state.cpp).
+    void CreateWindowActions();
+    void OpenSubMenu_Click();
+    void FillRecentMenu();
+    void ShowOpenLog();
+    void FindSubMenu_Click();
+    void FindPreviousSubMenu_Click();
+    void ShowPaletteColours();
+    bool RestoreWindowState();
+    void RestoreListState();
+    void SaveState();
+
+    // Copying rows and the list's context menu (form1_clipboard.cpp).
+    void CopySubMenu_Click();
+    void CopyCell(const QModelIndex &cell);
+    void ShowListMenu(const QPoint &position);
+    void FillListMenu(QMenu *menu, const QModelIndex &cell);
     // Designed left edges of the filter button and the record count.
     static constexpr int FilterButtonLeftTwips = 8880;
     static constexpr int RecordCountLeftTwips = 9240;
+    static constexpr int FollowButtonLeftTwips = 8600;
 
     // Shared state.
     LogTable table_;
@@ -249,7 +318,15 @@ private:
     SavedColumns ColumnLayout;
     View view_ = View::Log;
     int progressStep_ = -1; // the last progress shown, in steps of the bar
+    // The sizes the user gave the views, and the size the window asked for last.
+    std::map<View, QSize> userViewSizes_;
+    bool userResized_ = false;
+    QSize requestedSize_;
+    std::unique_ptr<ViewerSettings> settings_;
+    bool started_ = false; // the start-up load succeeded
 
+    FilterStack filters_;
+    FilterBar *filterBar_ = nullptr;
     // Live logs.
     BackgroundLoad *loader_ = nullptr;
     LoadDone loadDone_;
@@ -283,7 +360,18 @@ private:
     QAction *ResAddressSubMenu = nullptr;
     QAction *FilerSubMenu = nullptr;
     QAction *StatsSubMenu = nullptr;
+    QAction *ClearFiltersSubMenu = nullptr;
+    QAction *ExportSubMenu = nullptr;
     QAction *Help = nullptr;
+    QAction *OpenSubMenu = nullptr;
+    QMenu *RecentMenu = nullptr;
+    QAction *ReloadSubMenu = nullptr;
+    QAction *CopySubMenu = nullptr;
+    QAction *SelectAllSubMenu = nullptr;
+    QAction *FindSubMenu = nullptr;
+    QAction *FindNextSubMenu = nullptr;
+    QAction *FindPreviousSubMenu = nullptr;
+    std::array<QAction *, 3> ViewSubMenus{};
 
     // The window's controls.
     QFrame *Line1 = nullptr;

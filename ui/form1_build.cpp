@@ -1,6 +1,7 @@
 // Creating the main window's controls, with their places and sizes in twips.
 #include "form1.h"
 
+#include "accessiblenames.h"
 #include "follow.h"
 #include "logtablemodel.h"
 #include "messages.h"
@@ -26,11 +27,6 @@
 using TwipsLayout::Place;
 
 namespace {
-
-// The window's client height; its width follows the view.
-constexpr int ClientHeightTwips = 5025;
-// The views' window widths count the two fixed single borders, 45 twips each.
-constexpr int BorderWidthsTwips = 90;
 
 // Start widths of the eleven columns, in twips.
 constexpr std::array<int, ColumnCount> StartWidthsTwips = {800, 2000, 3000, 1440, 1000, 1000,
@@ -117,16 +113,11 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("Form1"));
     InstallFontSubstitutes();
     setWindowTitle(AppTitleWithVersion());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFont(MakeFont("Tahoma", 8.25));
 
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("Form1Client"));
     setCentralWidget(client);
-    client->setFixedHeight(TwipsLayout::TwipsRect(0, 0, 0, ClientHeightTwips, logicalDpiY()).height());
-    // The window takes exactly the size of its menu bar and client: the user cannot resize it.
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     model_ = new LogTableModel(table_, this);
     model_->setHostNames(&hostNames_);
@@ -137,16 +128,14 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     CreateFrameButtons();
     CreateHelpView();
     CreateZoomPanel();
+    CreateFilterControls();
     CreateSummaryView();
     ConnectControls();
+    // The controls are placed by LayOutClient whenever the client area changes size.
+    client->installEventFilter(this);
     CreateLiveControls();
+    MakeAccessible(this);
     ShowView(View::Log);
-}
-
-void Form1::SetClientWidth(int twips)
-{
-    centralWidget()->setFixedWidth(
-        TwipsLayout::TwipsRect(0, 0, twips - BorderWidthsTwips, 0, logicalDpiX()).width());
 }
 
 void Form1::CreateMenus()
@@ -171,6 +160,7 @@ void Form1::CreateMenus()
 
     Help = menuBar()->addAction(QStringLiteral("Help"));
     Help->setObjectName(QStringLiteral("Help"));
+    CreateWindowActions();
 }
 
 void Form1::CreateFrame1()
@@ -221,11 +211,15 @@ void Form1::CreateListView()
     ListView1->setCornerButtonEnabled(false);
     ListView1->setTabKeyNavigation(false);
     ListView1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Shift/Ctrl+click and Ctrl+A select several rows to copy; the current
+    // (focused) row is the one the other commands use.
+    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setToolTip(QStringLiteral("Click on an item to zoom it"));
     ListView1->viewport()->installEventFilter(this);
+    ListView1->installEventFilter(this); // Enter on the list
     Place(ListView1, 240, 840, 10095, 3495);
 
     // Every row has the height of one line of text.
@@ -238,7 +232,8 @@ void Form1::CreateListView()
     QHeaderView *header = ListView1->horizontalHeader();
     header->setSectionsMovable(true);
     header->setSectionsClickable(true);
-    header->setSortIndicatorShown(false);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder); // file order
     header->setHighlightSections(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setStretchLastSection(false);
@@ -382,6 +377,7 @@ void Form1::ConnectControls()
     connect(PicFilter, &QToolButton::clicked, this, &Form1::PicFilter_Click);
     connect(ListView1, &QTableView::clicked, this, &Form1::ListView1_ItemClick);
     connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this, &Form1::ListView1_ColumnClick);
+    connect(ListView1, &QTableView::customContextMenuRequested, this, &Form1::ShowListMenu);
     connect(ResAddressSubMenu, &QAction::triggered, this, &Form1::ResAddressSubMenu_Click);
 
     connect(ButListBegin, &QPushButton::clicked, this, &Form1::ButListBegin_Click);

@@ -78,7 +78,10 @@ void Form1::FollowedLineWithdrawn()
     Counters.NbICMP -= withdrawn.counters.NbICMP;
     if (withdrawn.row) {
         const RowId gone = *withdrawn.row;
-        model_->rearrange([&] { table_.keepRows([gone](RowId id) { return id != gone; }); });
+        model_->rearrange([&] {
+            if (!table_.withdrawLastRow(gone))
+                table_.hideFailing([gone](RowId id) { return id != gone; });
+        });
         ShowRecordCount();
     }
 }
@@ -112,8 +115,9 @@ void Form1::AppendFollowedRows(RowBlock rows, const RequestCounters &counters)
     const RowId firstNew = table_.nextRowId();
     model_->appendRows(qsizetype(rows.size()), [&] { table_.appendRows(rows); });
     const RowLess less = ActiveSortLess();
-    if (less || rowVisible_)
-        model_->rearrange([&] { table_.placeNewRows(firstNew, less, rowVisible_); });
+    const RowVisible visible = NewRowsVisible();
+    if (less || visible)
+        model_->rearrange([&] { table_.placeNewRows(firstNew, less, visible); });
     SelectFirstRowIfNone();
     if (tail) {
         ListView1->scrollToBottom();
@@ -138,6 +142,8 @@ RowLess Form1::ActiveSortLess() const
         return {};
     if (activeSort_->kind == SortRequest::Kind::Numeric)
         return NumberSortLess(table_, activeSort_->column, activeSort_->ascending);
+    if (activeSort_->column == ColDate)
+        return DateSortLess(table_, activeSort_->column, activeSort_->ascending);
     return TextSortLess(table_, activeSort_->column, !activeSort_->ascending);
 }
 

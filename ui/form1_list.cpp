@@ -7,7 +7,6 @@
 #include "helptext.h"
 #include "logtablemodel.h"
 #include "rowops.h"
-#include "textmatch.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -16,6 +15,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTableView>
 
 std::optional<qsizetype> Form1::currentRowNumber() const
@@ -26,10 +26,18 @@ std::optional<qsizetype> Form1::currentRowNumber() const
     return *position + 1;
 }
 
+// The focused row when it is selected, else the topmost selected row. The
+// selection's ranges are read rather than its rows, which may be millions.
 RowRef Form1::SelectedRow() const
 {
-    const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
-    return rows.isEmpty() ? RowRef() : model_->refAt(rows.first().row());
+    const QItemSelectionModel *selection = ListView1->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    if (current.isValid() && selection->isRowSelected(current.row()))
+        return model_->refAt(current.row());
+    int top = -1;
+    for (const QItemSelectionRange &range : selection->selection())
+        top = top < 0 ? range.top() : std::min(top, range.top());
+    return top < 0 ? RowRef() : model_->refAt(top);
 }
 
 // Makes the row at `position` the list's one selected row and scrolls it into view.
@@ -53,10 +61,20 @@ void Form1::ListView1_ItemClick()
     CurrentRow = SelectedRow();
 }
 
-// A double-click anywhere on the list, also below its last row, opens the zoom
-// view on the selected row.
+// A double-click anywhere on the list, also below its last row, and Enter on
+// the list open the zoom view on the selected row. A new size of the client
+// area places the controls again.
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ListView1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            OpenZoomView();
+            return true;
+        }
+    }
+    if (watched == centralWidget() && event->type() == QEvent::Resize)
+        LayOutClient(static_cast<QResizeEvent *>(event)->size());
     if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
         ListView1_DblClick();
@@ -65,7 +83,8 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-// Enter presses "Go", or the button that has the focus.
+// Enter presses "Go", or the button that has the focus (the list takes its
+// own Enter, see eventFilter).
 void Form1::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
@@ -75,12 +94,14 @@ void Form1::keyPressEvent(QKeyEvent *event)
     QMainWindow::keyPressEvent(event);
 }
 
-// The port columns sort by number, the others alphabetically; rows that
+// The port columns sort by number, the Date column by time, the others alphabetically; rows that
 // compare equal keep their order, and the current row stays on its row.
 void Form1::ListView1_ColumnClick(int column)
 {
     const QString headerText = model_->headerData(column, Qt::Horizontal).toString();
     const SortRequest sort = ListSort.ColumnClick(headerText, column);
+    ListView1->horizontalHeader()->setSortIndicator(sort.column,
+                                                    sort.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     if (IsHostNameColumn(sort.column)) {
         model_->rearrange([&] { SortRowsByHostName(table_, hostNames_, sort.column, sort.ascending); });
         return;
@@ -91,41 +112,26 @@ void Form1::ListView1_ColumnClick(int column)
         model_->rearrange([&] { SortRowsByNumber(table_, SortedColumn, sort.ascending); });
         return;
     }
-    model_->rearrange([&] { SortRowsByText(table_, sort.column, !sort.ascending); });
+    // The Date column sorts by time, in the text sort's direction.
+    if (sort.column == ColDate)
+        model_->rearrange([&] { SortRowsByDate(table_, sort.column, sort.ascending); });
+    else
+        model_->rearrange([&] { SortRowsByText(table_, sort.column, !sort.ascending); });
     const QModelIndexList selected = ListView1->selectionModel()->selectedRows();
     if (!selected.isEmpty())
         ListView1->scrollTo(selected.first());
-}
-
-void Form1::Filter(int Column, const QString &FilterTxt)
-{
-    if (Column >= ListColumnCount)
-        return; // no such column: nothing to test
-    const QString text = TrimSpaces(FilterTxt);
-    model_->rearrange([&] {
-        if (IsHostNameColumn(Column))
-            KeepRowsWithHostName(table_, hostNames_, Column, text);
-        else
-            KeepRowsContaining(table_, Column, text);
-    });
-    // Rows of a followed log pass every filter applied since the load.
-    std::function<bool(RowId)> test;
-    if (IsHostNameColumn(Column))
-        test = [this, Column, text](RowId id) { return ContainsText(HostNameCell(table_, hostNames_, id, Column), text); };
-    else
-        test = ContainsTest(table_, Column, text);
-    rowVisible_ = [before = rowVisible_, test](RowId id) { return (!before || before(id)) && test(id); };
-    ListView1->viewport()->update();
-    ShowLogView();
-    ShowRecordCount();
 }
 
 // The filter dialog is not modal; while it is open, asking again brings it to the front.
 void Form1::OpenFilterForm()
 {
     if (!filterForm_) {
-        filterForm_ = new FilterForm(
-            ListView1->horizontalHeader(), [this](int column, const QString &text) { Filter(column, text); }, this);
+        filterForm_ = new FilterForm(ListView1->horizontalHeader(), [this](const FilterSpec &spec) {
+            if (spec.operation == FilterOperation::Contains)
+                Filter(spec.column, spec.value);
+            else
+                AddFilter(spec);
+        }, this);
     }
     filterForm_->show();
     filterForm_->raise();

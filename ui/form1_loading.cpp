@@ -23,11 +23,6 @@
 #include <QTableView>
 #include <QToolButton>
 
-namespace {
-// The follow button sits left of the filter picture, next to the record count.
-constexpr QRect FollowButtonTwips(8600, 0, 240, 240);
-} // namespace
-
 void Form1::CreateLiveControls()
 {
     loader_ = new BackgroundLoad(
@@ -65,8 +60,8 @@ void Form1::CreateLiveControls()
     FollowButton->setDefaultAction(FollowAction);
     FollowButton->setAutoRaise(true);
     FollowButton->setFocusPolicy(Qt::NoFocus);
-    TwipsLayout::Place(FollowButton, FollowButtonTwips.x(), FollowButtonTwips.y(), FollowButtonTwips.width(),
-                       FollowButtonTwips.height());
+    // It sits left of the filter picture, next to the record count (LayOutClient).
+    TwipsLayout::Place(FollowButton, FollowButtonLeftTwips, 0, 240, 240);
     FollowButton->setIconSize(FollowButton->size() - QSize(4, 4));
 
     statusBar()->setSizeGripEnabled(false);
@@ -85,6 +80,7 @@ void Form1::StartLoad(const QString &path, LoadDone done)
     ProgBar->setValue(ProgBar->minimum());
     ProgBar->show();
     EnableWholeLogCommands(false);
+    ListView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); // file order
     // While following, a last line still being written waits for its end.
     loader_->start(path, followOn_);
 }

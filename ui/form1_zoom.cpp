@@ -2,6 +2,7 @@
 // two address modes, and handing an address or a port to other programs.
 #include "form1.h"
 
+#include "accessiblenames.h"
 #include "hostnamefill.h"
 #include "logtablemodel.h"
 #include "messages.h"
@@ -175,8 +176,10 @@ void Form1::SendAddressToTools(int column)
     const std::optional<RowId> id = table_.resolve(CurrentRow);
     if (!id)
         return;
-    if (!tools_)
+    if (!tools_) {
         tools_ = new Tools;
+        MakeAccessible(tools_);
+    }
     tools_->show();
     tools_->raise();
     tools_->activateWindow();

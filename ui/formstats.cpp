@@ -1,5 +1,6 @@
 #include "formstats.h"
 
+#include "accessiblenames.h"
 #include "statschart.h"
 #include "statswidgets.h"
 #include "twipsgeometry.h"
@@ -67,6 +68,7 @@ FormStats::FormStats(QWidget *parent) : QDialog(parent)
     setFont(TwipsLayout::Font());
     TwipsLayout::SetFixedSizeInTwips(this, DialogWidthTwips, 2940);
     CreateControls();
+    MakeAccessible(this);
 }
 
 void FormStats::CreateControls()

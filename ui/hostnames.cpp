@@ -44,5 +44,5 @@ std::optional<qsizetype> FindRowByHostName(const LogTable &table, const HostName
 
 void KeepRowsWithHostName(LogTable &table, const HostNames &names, int nameColumn, const QString &text)
 {
-    table.keepRows([&](RowId id) { return ContainsText(HostNameCell(table, names, id, nameColumn), text); });
+    table.hideFailing([&](RowId id) { return ContainsText(HostNameCell(table, names, id, nameColumn), text); });
 }

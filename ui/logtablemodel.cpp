@@ -1,13 +1,60 @@
 #include "logtablemodel.h"
 
-#include <QColor>
+#include <QPalette>
+#include <cmath>
 
 namespace {
-const QColor DenyColour(255, 0, 0);
-const QColor OtherColour(0, 0, 255);
+
+double RelativeLuminance(const QColor &colour)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = colour.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+
+// The colour mixed towards white, step by step, until it reads on `background`.
+QColor ReadableOn(QColor colour, const QColor &background)
+{
+    constexpr double Wanted = 4.5;
+    const auto lighter = [](int channel) { return std::min(255, channel + (255 - channel) / 4 + 1); };
+    for (int step = 0; step < 20 && ContrastRatio(colour, background) < Wanted; ++step)
+        colour = QColor(lighter(colour.red()), lighter(colour.green()), lighter(colour.blue()));
+    return colour;
+}
+
 } // namespace
 
-LogTableModel::LogTableModel(LogTable &table, QObject *parent) : QAbstractItemModel(parent), table_(table) {}
+double ContrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = RelativeLuminance(a);
+    const double lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A palette is dark when its background is darker than its text.
+RowColours RowColoursFor(const QPalette &palette)
+{
+    const QColor background = palette.color(QPalette::Base);
+    if (background.lightnessF() >= palette.color(QPalette::Text).lightnessF())
+        return {QColor(255, 0, 0), QColor(0, 0, 255)};
+    return {ReadableOn(QColor(255, 110, 110), background), ReadableOn(QColor(120, 160, 255), background)};
+}
+
+LogTableModel::LogTableModel(LogTable &table, QObject *parent)
+    : QAbstractItemModel(parent), table_(table), colours_(RowColoursFor(QPalette()))
+{
+}
+
+void LogTableModel::setRowColours(const RowColours &colours)
+{
+    if (colours.deny == colours_.deny && colours.other == colours_.other)
+        return;
+    colours_ = colours;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, ColType), index(rowCount() - 1, ColType), {Qt::ForegroundRole});
+}
 
 QModelIndex LogTableModel::index(int row, int column, const QModelIndex &parent) const
 {
@@ -47,7 +94,7 @@ QVariant LogTableModel::data(const QModelIndex &index, int role) const
         // A logged-only entry of another format is neither red nor blue: the
         // view draws it in the palette's text colour.
         if (index.column() == ColType && !table_.isLogOnly(id))
-            return table_.isDeny(id) ? DenyColour : OtherColour;
+            return table_.isDeny(id) ? colours_.deny : colours_.other;
         return {};
     default:
         return {};
@@ -56,9 +103,16 @@ QVariant LogTableModel::data(const QModelIndex &index, int role) const
 
 QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ListColumnCount)
+    if (orientation != Qt::Horizontal || section < 0 || section >= ListColumnCount)
         return {};
-    return IsHostNameColumn(section) ? HostNameColumnHeader(section) : ColumnHeader(section);
+    if (role == Qt::DisplayRole)
+        return IsHostNameColumn(section) ? HostNameColumnHeader(section) : ColumnHeader(section);
+    // The two port columns share the header "Port".
+    if (role == Qt::ToolTipRole && section == ColPortFrom)
+        return QStringLiteral("Source port");
+    if (role == Qt::ToolTipRole && section == ColPortTo)
+        return QStringLiteral("Destination port");
+    return {};
 }
 
 Qt::ItemFlags LogTableModel::flags(const QModelIndex &index) const

@@ -4,8 +4,20 @@
 #include "logtable.h"
 
 #include <QAbstractItemModel>
+#include <QColor>
 #include <functional>
 #include <optional>
+
+// The colours of the Type cells: denied rows and the others. Under a light
+// palette they are pure red and pure blue; under a dark one, lighter variants
+// that keep a contrast of at least 4.5:1 against the list's background.
+struct RowColours {
+    QColor deny;
+    QColor other;
+};
+RowColours RowColoursFor(const QPalette &palette);
+// The contrast ratio of two colours (1 to 21), as accessibility guidelines define it.
+double ContrastRatio(const QColor &a, const QColor &b);
 
 // A thin item model over the rows of a LogTable: the eleven columns of the log
 // line and the two host-name columns, one row per table position. Texts are cut from the table only for the cell and role that
@@ -33,6 +45,8 @@ public:
     // and those of removed rows become invalid.
     void rearrange(const std::function<void()> &change);
 
+    // The colours for a new palette; the view is told to paint again.
+    void setRowColours(const RowColours &colours);
     // The names that the host-name columns show (none until set), and the signal
     // that they have grown.
     void setHostNames(const HostNames *names) { names_ = names; }
@@ -49,6 +63,7 @@ private:
     const LogRecord &recordOf(RowId id) const;
 
     LogTable &table_;
+    RowColours colours_;
     const HostNames *names_ = nullptr;
     // The last row whose cells were asked for: a row's eleven cells are drawn
     // one after the other, so its line is cut once for all of them.

@@ -30,6 +30,9 @@ public:
     SummaryView(const LogTable &table, QAbstractItemModel *model, QWidget *parent = nullptr);
     ~SummaryView() override;
 
+    // Ends a count running in the background and waits for it; the rows may then go.
+    void stopCounting();
+
     // Keeps the view on its parent's whole width and height from `top` down,
     // also when the parent grows or shrinks.
     void fillParentBelow(int top);
@@ -62,7 +65,6 @@ signals:
 
 private:
     QWidget *buildContents();
-    void stopCounting();
     void markStale();
     void startCounting();
     void showSummary();

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
-// A read-only, centred text box of the zoom panel that reports double-clicks.
-// The user can still select and copy its text.
+// A read-only, centred text box of the zoom panel that reports double-clicks,
+// and Enter as one, so that its action needs no mouse. The user can still
+// select and copy its text.
 class ZoomField : public QLineEdit {
     Q_OBJECT
 
@@ -23,5 +25,15 @@ protected:
     {
         QLineEdit::mouseDoubleClickEvent(event);
         emit doubleClicked();
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            event->accept();
+            emit doubleClicked();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
     }
 };

@@ -1,7 +1,9 @@
 // Drives the main window on a large log, offscreen, as a user would: start,
-// a text sort and a port sort by header clicks, a filter through the filter
-// dialog, a "Go" search that reads every row, and a reload by the refresh
-// button. Each figure runs from the user's action to the list painted again.
+// a text sort, a port sort and a date sort by header clicks, a filter through
+// the filter dialog, a "Go" search that reads every row, more filters added,
+// taken out and cleared, exports of the rows shown, a reload by the refresh
+// button and a copy of 100,000 rows. Each figure runs from the user's action
+// to the list painted again.
 // The start gives two figures: the first screen of rows (the log still loading
 // in the background) and the whole log loaded and shown.
 //
@@ -13,7 +15,11 @@
 #include "form1.h"
 #include "messages.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QItemSelectionModel>
+#include <QMimeData>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -166,6 +172,49 @@ void Report(const char *name, Figure figure, const char *detail = "")
                 PeakRssBytes() / 1e6, detail);
     std::fflush(stdout);
 }
+// The filter stack on top of the dialog's filter, then the exports.
+void FilterSteps(Form1 &form, Bench &bench, const QString &workDir)
+{
+    char detail[160];
+    const auto rows = [&](const char *name, Figure figure) {
+        std::snprintf(detail, sizeof detail, "%lld of %lld rows shown", static_cast<long long>(bench.Rows()),
+                      static_cast<long long>(form.table().totalRowCount()));
+        Report(name, figure, detail);
+    };
+    const auto add = [&](int column, FilterOperation operation, const char *value) {
+        if (!form.AddFilter({column, operation, QString::fromLatin1(value)}))
+            Fail("a filter of the benchmark is not valid");
+    };
+    rows("filter add Protocol = TCP", bench.Time([&] { add(ColProtocol, FilterOperation::Equals, "TCP"); }));
+    rows("filter remove the first", bench.Time([&] { form.RemoveFilter(0); }));
+    rows("filter clear", bench.Time([&] { form.ClearFilters(); }));
+    rows("filter From in 192.168/16", bench.Time([&] {
+        add(ColFrom, FilterOperation::AddressRange, "192.168.0.0/16");
+    }));
+    rows("filter remove it", bench.Time([&] { form.RemoveFilter(0); }));
+    rows("filter To port 1024-65535", bench.Time([&] {
+        add(ColPortTo, FilterOperation::PortRange, "1024-65535");
+    }));
+    rows("filter Owner matches regex", bench.Time([&] {
+        add(ColOwner, FilterOperation::Matches, "svchost|system32");
+    }));
+    rows("filter remove the first", bench.Time([&] { form.RemoveFilter(0); }));
+    rows("filter clear", bench.Time([&] { form.ClearFilters(); }));
+
+    for (const char *format : {"csv", "json"}) {
+        const QString path = workDir + QStringLiteral("/export.") + QLatin1String(format);
+        const Figure figure = bench.Time([&] {
+            if (!form.ExportShownRows(path, *ExportFormatNamed(format)))
+                Fail("the export failed");
+        }, /*repaints=*/false);
+        std::snprintf(detail, sizeof detail, "%lld rows, %.1f MB", static_cast<long long>(bench.Rows()),
+                      QFileInfo(path).size() / 1e6);
+        Report(format == std::string_view("csv") ? "export csv (all rows)" : "export json (all rows)", figure,
+               detail);
+        QFile::remove(path);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -190,6 +239,8 @@ int main(int argc, char *argv[])
     config.write("benchmark\n" + QFile::encodeName(logPath) + "\n#none\n\n");
     config.close();
     QDir::setCurrent(workDir.path());
+    // The viewer's saved state goes to the temporary folder, not the user's.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(workDir.filePath(QStringLiteral("xdg-config"))));
 
     QStringList messages;
     SetMessageHandler([&](const Message &message) { messages << message.text; });
@@ -213,6 +264,7 @@ int main(int argc, char *argv[])
 
     Report("text sort (Owner)", bench.Time([&] { bench.ClickHeader(ColOwner); }));
     Report("port sort (source Port)", bench.Time([&] { bench.ClickHeader(ColPortFrom); }));
+    Report("date sort (Date)", bench.Time([&] { bench.ClickHeader(ColDate); }));
 
     // "Go" on a text no row holds: the search reads every row, then says so.
     {
@@ -243,12 +295,28 @@ int main(int argc, char *argv[])
         Report("filter From contains 193", filter, detail);
     }
 
+    FilterSteps(form, bench, workDir.path());
+
     // The reload runs in the background: the figure ends with the whole log loaded and painted.
     Report("reload (refresh button)", bench.Time([&] {
         Control<QToolButton>(&form, "PicRefresh")->click();
         while (form.isLoading())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }));
+
+    // Ctrl+C on the first 100,000 rows, selected as Shift+click selects them.
+    {
+        auto *list = Control<QTableView>(&form, "ListView1");
+        QAbstractItemModel *model = list->model();
+        const int rows = std::min(100000, model->rowCount());
+        list->selectionModel()->select(QItemSelection(model->index(0, 0), model->index(rows - 1, ColumnCount - 1)),
+                                       QItemSelectionModel::ClearAndSelect);
+        const Figure copy = bench.Time([&] { form.findChild<QAction *>(QStringLiteral("CopySubMenu"))->trigger(); },
+                                       /*repaints=*/false);
+        const qsizetype bytes = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")).size();
+        std::snprintf(detail, sizeof detail, "%d rows, %.1f MB of text", rows, bytes / 1e6);
+        Report("copy 100,000 rows (Ctrl+C)", copy, detail);
+    }
 
     const qint64 peak = PeakRssBytes();
     std::printf("%-28s %8.1f MB  (%.3f x the log's %.1f MB; %.1f MB after start)\n", "peak memory (RSS)", peak / 1e6,

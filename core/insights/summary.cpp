@@ -44,7 +44,7 @@ std::optional<Summary> SummarizeRows(const LogTable &table, const std::vector<Ro
 void KeepRowsWithValues(LogTable &table, const std::vector<std::pair<int, std::string>> &values)
 {
     Utf8CellReader reader;
-    table.keepRows([&](RowId id) {
+    table.hideFailing([&](RowId id) {
         const RowCells &cells = reader.read(table.cellsBytes(id), table.encoding(id));
         return std::all_of(values.begin(), values.end(), [&](const auto &wanted) {
             return TrimmedValue(cells[size_t(wanted.first)]) == wanted.second;
@@ -54,7 +54,7 @@ void KeepRowsWithValues(LogTable &table, const std::vector<std::pair<int, std::s
 
 void KeepRowsDatedWithin(LogTable &table, LogSeconds from, LogSeconds to)
 {
-    table.keepRows([&](RowId id) {
+    table.hideFailing([&](RowId id) {
         const std::optional<LogSeconds> when = ParseLogDate(table.cellBytes(id, ColDate));
         return when && *when >= from && *when < to;
     });

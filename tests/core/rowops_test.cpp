@@ -1,3 +1,4 @@
+#include "filters.h"
 #include "logloader.h"
 #include "logtable.h"
 #include "rowops.h"
@@ -15,6 +16,7 @@ struct Row {
     const char *rule;
     const char *from;
     const char *port; // "" for no source port
+    const char *date = "14/Dec/2026 05:15:56";
 };
 
 QByteArray logOf(const std::vector<Row> &rows)
@@ -22,10 +24,16 @@ QByteArray logOf(const std::vector<Row> &rows)
     QByteArray bytes;
     for (const Row &r : rows) {
         const QByteArray source = *r.port ? QByteArray(r.from) + ":" + r.port + "->" : QByteArray(r.from) + "->";
-        bytes += QByteArray(1, r.type) + ",[14/Dec/2026 05:15:56] Rule '" + r.rule + "' Blocked:In UDP " + source
+        bytes += QByteArray(1, r.type) + ",[" + r.date + "] Rule '" + r.rule + "' Blocked:In UDP " + source
                  + "10.0.0.2:53, Owner: o\r\n";
     }
     return bytes;
+}
+
+// Hides the shown rows whose cell does not contain the text.
+void KeepRowsContaining(LogTable &table, int column, const QString &text)
+{
+    NarrowByFilter(table, std::get<RowFilter>(RowFilter::Make({column, FilterOperation::Contains, text})));
 }
 
 class RowOps : public testing::Test {
@@ -110,6 +118,25 @@ TEST_F(RowOps, TextSortOrdersLongTextsSharingTheirStart)
     EXPECT_EQ(column(ColPortFrom), list({"1", "3", "6", "2", "5", "4"}));
 }
 
+// Alphabetical order would put "01/Jan/2026" before "31/Dec/2025" and "Feb"
+// before "Jan"; dates that do not read (day 32, month "Foo") come first in
+// file order even when an earlier sort has reversed them, and rows of the same
+// second keep their present order.
+TEST_F(RowOps, DateSortIsChronologicalStableAndPutsUnreadableDatesFirst)
+{
+    loadRows({{'1', "a", "1.1.1.1", "1", "01/Feb/2026 00:00:00"}, {'1', "a", "1.1.1.1", "2", "32/Dec/2026 00:00:00"},
+              {'1', "a", "1.1.1.1", "3", "31/Dec/2025 23:59:59"}, {'1', "a", "1.1.1.1", "4", "01/Jan/2026 00:00:00"},
+              {'1', "a", "1.1.1.1", "5", "01/Feb/2026 00:00:00"}, {'1', "a", "1.1.1.1", "6", "01/Foo/2026 00:00:00"},
+              {'1', "a", "1.1.1.1", "7", "09/Jan/2026 12:00:00"}, {'1', "a", "1.1.1.1", "8", "10/jan/2026 08:00:00"}});
+    SortRowsByNumber(table, ColPortFrom, false);
+    SortRowsByDate(table, ColDate, true);
+    EXPECT_EQ(column(ColPortFrom), list({"2", "6", "3", "4", "7", "8", "5", "1"}));
+    SortRowsByDate(table, ColDate, false);
+    EXPECT_EQ(column(ColPortFrom), list({"5", "1", "8", "7", "4", "3", "2", "6"}));
+    SortRowsByDate(table, ColDate, true);
+    EXPECT_EQ(column(ColPortFrom), list({"2", "6", "3", "4", "7", "8", "5", "1"}));
+}
+
 TEST_F(RowOps, TypeColumnSortsAndFiltersOnTheRowText)
 {
     loadRows({{'1', "a", "1.1.1.1", "1"}, {'2', "b", "1.1.1.1", "2"}, {'3', "c", "1.1.1.1", "3"}});
@@ -162,6 +189,12 @@ TEST_F(RowOps, FindRowScansFromAPosition)
     EXPECT_EQ(FindRow(table, ColRule, QStringLiteral("tcp"), 3), std::nullopt);
     EXPECT_EQ(FindRow(table, -1, QStringLiteral("deny"), 0), 0); // column below 0 reads cell 0
     EXPECT_EQ(FindRow(table, ColRule, QStringLiteral("r a"), 0), std::nullopt);
+
+    EXPECT_EQ(FindRowBackward(table, ColRule, QStringLiteral("tcp"), 2), 2);
+    EXPECT_EQ(FindRowBackward(table, ColRule, QStringLiteral("tcp"), 1), 0);
+    EXPECT_EQ(FindRowBackward(table, ColRule, QStringLiteral("tcp"), 99), 2); // beyond the end: from the last row
+    EXPECT_EQ(FindRowBackward(table, ColRule, QStringLiteral("other"), 0), std::nullopt);
+    EXPECT_EQ(FindRowBackward(table, ColRule, QStringLiteral("tcp"), -1), std::nullopt);
 }
 
 struct NumberCase {

@@ -346,8 +346,8 @@ void FollowTest::newRowsFindTheirPlace()
     }
     RowVisible visible;
     if (!filter.isEmpty()) {
-        KeepRowsContaining(table, ColRule, filter);
         visible = ContainsTest(table, ColRule, filter);
+        table.hideFailing(visible);
     }
     FollowFeed feed(table);
     const RowId firstNew = table.nextRowId();
@@ -358,7 +358,7 @@ void FollowTest::newRowsFindTheirPlace()
     for (qsizetype p = 0; p < table.rowCount(); ++p)
         shown.append(table.cell(table.idAt(p), ColRule).toLower() + table.cell(table.idAt(p), ColPortFrom));
     QCOMPARE(shown, expected);
-    // A row that a filter kept out is gone, as the rows the filter removed are.
+    // A row that a filter kept out is not shown, as the rows the filter hid are not.
     if (!filter.isEmpty())
         QCOMPARE(table.positionsOf({firstNew + 1}), std::vector<qsizetype>{-1}); // "a9"
 }

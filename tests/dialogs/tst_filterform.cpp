@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -19,10 +20,13 @@ constexpr int ColumnWidth = 80;
 struct FilterCall {
     int column;
     QString text;
+    FilterOperation operation = FilterOperation::Contains;
     friend bool operator==(const FilterCall &, const FilterCall &) = default;
     friend char *toString(const FilterCall &call)
     {
-        return QTest::toString(QStringLiteral("(%1, \"%2\")").arg(call.column).arg(call.text));
+        return QTest::toString(QStringLiteral("(%1, %2 \"%3\")")
+                                   .arg(call.column)
+                                   .arg(FilterOperationName(call.operation), call.text));
     }
 };
 
@@ -31,6 +35,7 @@ enum class Ending { OkButton, EnterInText, EnterInColumnBox, CancelButton, Escap
 } // namespace
 
 Q_DECLARE_METATYPE(Ending)
+Q_DECLARE_METATYPE(FilterOperation)
 Q_DECLARE_METATYPE(QList<FilterCall>)
 
 class TestFilterForm : public QObject {
@@ -43,10 +48,13 @@ private slots:
     void ending_data();
     void ending();
     void okAfterTheListIsGone();
+    void operationChoice_data();
+    void operationChoice();
 
 private:
     FilterForm *openForm();
-    void pickColumn(int column);
+    void pickColumn(int column) { pickEntry("CombCol", column); }
+    void pickEntry(const char *boxName, int entry);
     template <class T> T *control(const char *name) { return form_->findChild<T *>(QLatin1String(name)); }
 
     QStandardItemModel *model_ = nullptr;
@@ -76,17 +84,19 @@ void TestFilterForm::cleanup()
 
 FilterForm *TestFilterForm::openForm()
 {
-    form_ = new FilterForm(header_, [this](int column, const QString &text) { calls_.append({column, text}); });
+    form_ = new FilterForm(header_, [this](const FilterSpec &spec) {
+        calls_.append({spec.column, spec.value, spec.operation});
+    });
     form_->show();
     if (!QTest::qWaitForWindowExposed(form_))
         return nullptr;
     return form_;
 }
 
-// Picks an entry from the open list of the column box, as a user's click does.
-void TestFilterForm::pickColumn(int column)
+// Picks an entry from the open list of a combo box, as a user's click does.
+void TestFilterForm::pickEntry(const char *boxName, int column)
 {
-    auto *box = control<QComboBox>("CombCol");
+    auto *box = control<QComboBox>(boxName);
     box->showPopup();
     QAbstractItemView *list = box->view();
     QVERIFY(QTest::qWaitForWindowExposed(list->window()));
@@ -205,6 +215,61 @@ void TestFilterForm::okAfterTheListIsGone()
     QTest::mouseClick(control<QPushButton>("ComOk"), Qt::LeftButton);
     QTRY_VERIFY(form_.isNull());
     QCOMPARE(calls_, (QList<FilterCall>{{0, "x"}}));
+}
+
+void TestFilterForm::operationChoice_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<FilterOperation>("operation");
+    QTest::addColumn<QString>("filterText");
+    QTest::addColumn<QString>("error"); // a part of the message shown; empty: the filter is added
+
+    QTest::newRow("does not contain") << int(ColAction) << FilterOperation::NotContains << " Blocked " << "";
+    QTest::newRow("address range on To") << int(ColTo) << FilterOperation::AddressRange << "2001:db8::/32" << "";
+    QTest::newRow("port range") << int(ColPortTo) << FilterOperation::PortRange << "1024-65535" << "";
+    QTest::newRow("bad regular expression")
+        << int(ColRule) << FilterOperation::Matches << "Block (all" << "missing closing parenthesis";
+    QTest::newRow("address range on Rule")
+        << int(ColRule) << FilterOperation::AddressRange << "10.0.0.0/8" << "applies to the From and To columns only";
+    QTest::newRow("port range upside down")
+        << int(ColPortFrom) << FilterOperation::PortRange << "2000-1000" << "is not a port range";
+}
+
+// The operation picked beside the column goes with the filter; one that is not
+// valid is explained in the dialog, which stays open and hides no column.
+void TestFilterForm::operationChoice()
+{
+    QFETCH(int, column);
+    QFETCH(FilterOperation, operation);
+    QFETCH(QString, filterText);
+    QFETCH(QString, error);
+
+    QVERIFY(openForm());
+    auto *operations = control<QComboBox>("CombOp");
+    QCOMPARE(operations->currentText(), QStringLiteral("contains"));
+    pickColumn(column);
+    pickEntry("CombOp", int(operation));
+    control<QLineEdit>("TxtFilter")->setText(filterText);
+    QTest::mouseClick(control<QRadioButton>("OptDisable"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>("ComOk"), Qt::LeftButton);
+
+    if (error.isEmpty()) {
+        QTRY_VERIFY(form_.isNull());
+        QCOMPARE(calls_, (QList<FilterCall>{{column, filterText.trimmed(), operation}}));
+        QCOMPARE(header_->sectionSize(column), 0);
+        return;
+    }
+    QVERIFY(form_->isVisible());
+    QVERIFY2(control<QLabel>("LabError")->text().contains(error), qPrintable(control<QLabel>("LabError")->text()));
+    QVERIFY(calls_.isEmpty());
+    QCOMPARE(header_->sectionSize(column), ColumnWidth);
+    // Putting it right and pressing Ok again adds it.
+    pickEntry("CombOp", int(FilterOperation::Contains));
+    QVERIFY(control<QLabel>("LabError")->text().isEmpty());
+    QTest::mouseClick(control<QPushButton>("ComOk"), Qt::LeftButton);
+    QTRY_VERIFY(form_.isNull());
+    QCOMPARE(calls_.size(), 1);
+    QCOMPARE(calls_.first().operation, FilterOperation::Contains);
 }
 
 QTEST_MAIN(TestFilterForm)

@@ -73,7 +73,7 @@ private slots:
             QCOMPARE(QFontInfo(QFont(QString::fromLatin1(family))).family(), QStringLiteral("Liberation Sans"));
         ExpectNoneClipped(viewer.form.get());
 
-        FilterForm filter(viewer.header(), [](int, const QString &) {});
+        FilterForm filter(viewer.header(), [](const FilterSpec &) {});
         ExpectNoneClipped(&filter);
         FormStats stats;
         ExpectNoneClipped(&stats);

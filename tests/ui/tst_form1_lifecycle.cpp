@@ -103,7 +103,7 @@ private slots:
         Form1 &form = *viewer.form;
         QVERIFY(viewer.recorder.messages.isEmpty());
         QVERIFY(form.isVisible());
-        QCOMPARE(form.windowTitle(), AppTitleWithVersion());
+        QCOMPARE(form.windowTitle(), QStringLiteral("fw.log - Firewall Log Viewer"));
         QCOMPARE(viewer.control<QGroupBox>("Frame1")->title(), AppTitleWithVersion());
         QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("4 records"));
         QCOMPARE(form.currentRowNumber(), 1);
@@ -194,7 +194,8 @@ private slots:
             QCOMPARE(header->sectionSize(ColDate), TwipsToPixels(saved.Widths[ColDate], form.logicalDpiX()));
             QCOMPARE(viewer.control<QToolButton>("PicRefresh")->cursor().shape(), Qt::BusyCursor);
         } else {
-            QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("2 records"));
+            // The caption stays that of the filter; the reload dropped the filter itself.
+            QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("2 of 4 records"));
             QCOMPARE(form.currentRowNumber(), std::nullopt); // its row went with the old rows
             QCOMPARE(header->visualIndex(ColOwner), 0);
             QCOMPARE(header->sectionSize(ColDate), 0);

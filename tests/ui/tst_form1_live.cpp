@@ -138,7 +138,9 @@ void Form1LiveTest::newRowsUnderSortOrFilter()
     for (int row = 0; row < viewer.rowCount(); ++row)
         shown.append(viewer.cell(row, ColRule) + viewer.cell(row, ColOwner));
     QCOMPARE(shown, expected);
-    QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("%1 records").arg(expected.size()));
+    const QString count = change.contains(QLatin1String("filter")) ? QStringLiteral("%1 of 6 records")
+                                                                   : QStringLiteral("%1 records");
+    QCOMPARE(viewer.text("LabNbItems"), count.arg(expected.size()));
 }
 
 void Form1LiveTest::tailKeepsTheEndInViewOtherwiseTheViewStays()

@@ -141,13 +141,13 @@ private slots:
     {
         QTest::addColumn<QStringList>("filters"); // column, text, column, text...
         QTest::addColumn<QString>("order");
-        QTest::addColumn<QString>("label");
-        QTest::newRow("case is ignored") << QStringList{"3", "BLOCK"} << "1 3 5 6" << "4 records";
+        QTest::addColumn<QString>("label"); // "N of M records" while a filter is active
+        QTest::newRow("case is ignored") << QStringList{"3", "BLOCK"} << "1 3 5 6" << "4 of 6 records";
         QTest::newRow("two filters keep the rows that pass both")
-            << QStringList{"3", "block", "5", "  udp  "} << "3 5" << "2 records";
-        QTest::newRow("column 0 reads the row's own text") << QStringList{"0", "perm"} << "2 4" << "2 records";
-        QTest::newRow("an empty cell fails any text") << QStringList{"7", "9"} << "5" << "1 records";
-        QTest::newRow("inner blanks count") << QStringList{"3", " Block ed "} << "" << "0 records";
+            << QStringList{"3", "block", "5", "  udp  "} << "3 5" << "2 of 6 records";
+        QTest::newRow("column 0 reads the row's own text") << QStringList{"0", "perm"} << "2 4" << "2 of 6 records";
+        QTest::newRow("an empty cell fails any text") << QStringList{"7", "9"} << "5" << "1 of 6 records";
+        QTest::newRow("inner blanks count") << QStringList{"3", " Block ed "} << "" << "0 of 6 records";
         QTest::newRow("blank text keeps every row") << QStringList{"2", "   "} << "1 2 3 4 5 6" << "6 records";
     }
 
@@ -180,7 +180,7 @@ private slots:
         dialog->findChild<QRadioButton *>(QStringLiteral("OptDisable"))->click();
         dialog->findChild<QPushButton *>(QStringLiteral("ComOk"))->click();
         QCOMPARE(Order(viewer), QStringLiteral("2 3 5"));
-        QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("3 records"));
+        QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("3 of 6 records"));
         QCOMPARE(viewer.header()->sectionSize(ColProtocol), 0);
         viewer.click("PicRefresh"); // brings back the rows and the column
         QCOMPARE(viewer.rowCount(), 6);

@@ -1,5 +1,6 @@
 // The list model over the row store: Qt's model rules, cells and colours, and
 // persistent indexes through sorts, filters and reloads.
+#include "filters.h"
 #include "logloader.h"
 #include "logtable.h"
 #include "logtablemodel.h"
@@ -82,7 +83,8 @@ private slots:
         QCOMPARE(ruleD.row(), 3);
         QCOMPARE(ruleD.data().toString(), QStringLiteral("d"));
 
-        model->rearrange([&] { KeepRowsContaining(table, ColType, QStringLiteral("deny")); });
+        const RowFilter deny = std::get<RowFilter>(RowFilter::Make({ColType, FilterOperation::Contains, "deny"}));
+        model->rearrange([&] { NarrowByFilter(table, deny); });
         QCOMPARE(model->rowCount(), 2);
         QCOMPARE(ruleA.row(), 0);
         QVERIFY(!ruleD.isValid()); // its row was removed

@@ -23,15 +23,20 @@ QString LogLine(const LineFields &f)
              withPort(f.to, f.portTo), f.owner);
 }
 
-TempWorkDir::TempWorkDir() : previous_(QDir::currentPath())
+TempWorkDir::TempWorkDir() : previous_(QDir::currentPath()), previousConfigHome_(qgetenv("XDG_CONFIG_HOME"))
 {
     if (!dir_.isValid() || !QDir::setCurrent(dir_.path()))
         qFatal("cannot make a temporary working directory");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("xdg-config"))));
 }
 
 TempWorkDir::~TempWorkDir()
 {
     QDir::setCurrent(previous_);
+    if (previousConfigHome_.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", previousConfigHome_);
 }
 
 void TempWorkDir::writeFile(const QString &name, const QByteArray &bytes) const

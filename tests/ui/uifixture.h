@@ -29,7 +29,9 @@ struct LineFields {
 };
 QString LogLine(const LineFields &fields);
 
-// A temporary working directory with config.ini and a log, current while it lives.
+// A temporary working directory with config.ini and a log, current while it
+// lives. XDG_CONFIG_HOME points into it meanwhile, so the viewer's settings
+// start empty and never touch the user's own.
 class TempWorkDir {
 public:
     TempWorkDir();
@@ -45,6 +47,7 @@ public:
 private:
     QTemporaryDir dir_;
     QString previous_;
+    QByteArray previousConfigHome_;
 };
 
 // A started main window over a log in a temporary working directory.

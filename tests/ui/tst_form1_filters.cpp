@@ -1,0 +1,276 @@
+// The filter stack in the main window: the filter bar, taking a filter out,
+// "Clear filters", the list's context menu, and File > "Export..." against
+// fwlogtool export.
+#include "uifixture.h"
+
+#include "filterbar.h"
+#include "formstats.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+
+namespace {
+
+struct Row {
+    char type;
+    const char *rule;
+    const char *protocol;
+    const char *from;
+    const char *portTo;
+};
+
+// Rows are told apart by their time, 00:00:01 to 00:00:06.
+QStringList SixLines()
+{
+    const Row rows[] = {
+        {'1', "Block all", "TCP", "192.0.2.1", "80"},    {'2', "Allow web", "TCP", "10.0.0.7", "443"},
+        {'1', "Block all", "UDP", "203.0.113.9", "53"},  {'2', "Allow dns", "UDP", "10.0.0.7", "53"},
+        {'1', "Block all", "TCP", "192.0.2.200", "8080"}, {'1', "Other", "ICMP", "198.51.100.3", ""},
+    };
+    QStringList lines;
+    int second = 0;
+    for (const Row &row : rows) {
+        LineFields fields;
+        fields.type = row.type;
+        fields.time = QStringLiteral("00:00:0%1").arg(++second);
+        fields.rule = QString::fromLatin1(row.rule);
+        fields.action = row.type == '2' ? QStringLiteral("Permitted") : QStringLiteral("Blocked");
+        fields.protocol = QString::fromLatin1(row.protocol);
+        fields.from = QString::fromLatin1(row.from);
+        fields.portTo = QString::fromLatin1(row.portTo);
+        lines.append(LogLine(fields));
+    }
+    return lines;
+}
+
+// The rows' seconds in the present order, e.g. "3 2 6 1 5 4".
+QString Order(const LoadedViewer &viewer)
+{
+    QStringList seconds;
+    for (const QString &date : viewer.columnTexts(ColDate))
+        seconds.append(date.right(1));
+    return seconds.join(QLatin1Char(' '));
+}
+
+QList<QToolButton *> CloseButtons(const LoadedViewer &viewer)
+{
+    return viewer.control<FilterBar>("FilterBar")->findChildren<QToolButton *>(QStringLiteral("RemoveFilter"));
+}
+
+} // namespace
+
+class Form1FiltersTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Chips in the order added; the count says how many of how many; a close
+    // button takes its filter out and the others apply again.
+    void barShowsTheStackAndTakesAMiddleFilterOut()
+    {
+        LoadedViewer viewer;
+        QVERIFY(viewer.start(SixLines()));
+        Form1 &form = *viewer.form;
+        auto *bar = viewer.control<FilterBar>("FilterBar");
+        const QRect listBefore = viewer.list()->geometry();
+        QVERIFY(bar->isHidden());
+        QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("6 records"));
+
+        form.Filter(ColAction, QStringLiteral("  blocked ")); // 1 3 5 6
+        QVERIFY(form.AddFilter({ColFrom, FilterOperation::AddressRange, QStringLiteral("192.0.2.0/24")})); // 1 5
+        QVERIFY(form.AddFilter({ColPortTo, FilterOperation::PortRange, QStringLiteral("1-100")})); // 1
+        QCOMPARE(Order(viewer), QStringLiteral("1"));
+        QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("1 of 6 records"));
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->filters(), (QStringList{"Action contains \"blocked\"", "From in address range 192.0.2.0/24",
+                                              "To port in port range 1-100"}));
+        // The bar sits on top of the list's place; the list gives up that strip.
+        QCOMPARE(bar->geometry().top(), listBefore.top());
+        QCOMPARE(viewer.list()->geometry().top(), bar->geometry().bottom() + 1);
+        QCOMPARE(viewer.list()->geometry().bottom(), listBefore.bottom());
+
+        CloseButtons(viewer)[1]->click(); // the address range
+        QCOMPARE(bar->filters(), (QStringList{"Action contains \"blocked\"", "To port in port range 1-100"}));
+        QCOMPARE(Order(viewer), QStringLiteral("1 3"));
+        QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("2 of 6 records"));
+
+        viewer.click("ClearFilters");
+        QCOMPARE(Order(viewer), QStringLiteral("1 2 3 4 5 6"));
+        QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("6 records"));
+        QVERIFY(form.filters().isEmpty());
+        QVERIFY(bar->isHidden());
+        QCOMPARE(viewer.list()->geometry(), listBefore);
+        QCOMPARE(form.counters().NbDeny, 4); // the statistics count the whole log throughout
+    }
+
+    // A filter that is not valid changes nothing and says why.
+    void invalidFilterChangesNothing()
+    {
+        LoadedViewer viewer;
+        QVERIFY(viewer.start(SixLines()));
+        QString error;
+        QVERIFY(!viewer.form->AddFilter({ColRule, FilterOperation::Matches, QStringLiteral("[a-")}, &error));
+        QVERIFY2(error.contains(QStringLiteral("is not valid")), qPrintable(error));
+        QVERIFY(viewer.form->filters().isEmpty());
+        QCOMPARE(viewer.rowCount(), 6);
+        QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("6 records"));
+    }
+
+    // Ctrl+Shift+L and the Options menu entry clear the stack; the entry is
+    // enabled only while there is something to clear.
+    void clearFiltersShortcut()
+    {
+        LoadedViewer viewer;
+        QVERIFY(viewer.start(SixLines()));
+        auto *clear = viewer.control<QAction>("ClearFiltersSubMenu");
+        QVERIFY(!clear->isEnabled());
+        QCOMPARE(clear->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+L")));
+        viewer.form->Filter(ColProtocol, QStringLiteral("udp"));
+        QVERIFY(clear->isEnabled());
+        viewer.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(viewer.form.get()));
+        QTest::keyClick(viewer.list(), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(viewer.rowCount(), 6);
+        QVERIFY(!clear->isEnabled());
+    }
+
+    // A current row that a filter hides reads as gone, as before; when the
+    // filters show it again it is selected again, in its sorted place.
+    void currentRowComesBackWithItsRow()
+    {
+        LoadedViewer viewer;
+        QVERIFY(viewer.start(SixLines()));
+        viewer.clickRow(1); // second 2, permitted
+        viewer.form->Filter(ColAction, QStringLiteral("blocked"));
+        QCOMPARE(viewer.form->currentRowNumber(), std::nullopt);
+        QCOMPARE(viewer.selectedRow(), -1);
+        viewer.clickHeader(ColPortTo); // sorts every row, the hidden ones too
+        QCOMPARE(Order(viewer), QStringLiteral("6 3 1 5"));
+        viewer.form->RemoveFilter(0);
+        QCOMPARE(Order(viewer), QStringLiteral("6 3 4 1 2 5"));
+        QCOMPARE(viewer.form->currentRowNumber(), 5);
+        QCOMPARE(viewer.selectedRow(), 4);
+    }
+
+    // Both reload commands bring every row back and drop the filters.
+    void reloadsDropTheFilters_data()
+    {
+        QTest::addColumn<bool>("button");
+        QTest::newRow("Refresh Log File") << false;
+        QTest::newRow("refresh button") << true;
+    }
+
+    void reloadsDropTheFilters()
+    {
+        QFETCH(bool, button);
+        LoadedViewer viewer;
+        QVERIFY(viewer.start(SixLines()));
+        viewer.form->Filter(ColProtocol, QStringLiteral("udp"));
+        if (button)
+            viewer.click("PicRefresh");
+        else
+            viewer.trigger("File");
+        QCOMPARE(viewer.rowCount(), 6);
+        QVERIFY(viewer.form->filters().isEmpty());
+        QVERIFY(viewer.control<FilterBar>("FilterBar")->isHidden());
+        // The menu reload leaves the count's caption as it was.
+        QCOMPARE(viewer.text("LabNbItems"), button ? QStringLiteral("6 records") : QStringLiteral("2 of 6 records"));
+    }
+
+    // Right-click on a cell: "Filter on this value" keeps the rows whose cell
+    // equals it (not those that merely contain it); "Exclude this value" hides them.
+    void contextMenuFiltersOnTheCell()
+    {
+        LoadedViewer viewer;
+        QVERIFY(viewer.start(SixLines()));
+        QTableView *list = viewer.list();
+        const auto menuAction = [&](int row, int column, const char *action) {
+            const QModelIndex index = list->model()->index(row, column);
+            list->scrollTo(index);
+            emit list->customContextMenuRequested(list->visualRect(index).center());
+            auto *menu = viewer.form->findChild<QMenu *>(QStringLiteral("ListContextMenu"));
+            QVERIFY(menu);
+            menu->findChild<QAction *>(QString::fromLatin1(action))->trigger();
+            menu->close();
+            QTRY_VERIFY(!viewer.form->findChild<QMenu *>(QStringLiteral("ListContextMenu")));
+        };
+        menuAction(0, ColRule, "FilterOnValue"); // "Block all"
+        QCOMPARE(Order(viewer), QStringLiteral("1 3 5"));
+        menuAction(1, ColPortTo, "ExcludeValue"); // "53": 80 and 8080 stay
+        QCOMPARE(Order(viewer), QStringLiteral("1 5"));
+        QCOMPARE(viewer.control<FilterBar>("FilterBar")->filters(),
+                 (QStringList{"Rule equals \"Block all\"", "To port does not equal \"53\""}));
+    }
+
+    // The export writes what fwlogtool export writes, row for row as shown.
+    void exportEqualsFwlogtool_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("csv") << "csv";
+        QTest::newRow("tsv") << "tsv";
+        QTest::newRow("json") << "json";
+    }
+
+    void exportEqualsFwlogtool()
+    {
+        QFETCH(QString, format);
+        LoadedViewer viewer;
+        QStringList lines = SixLines();
+        LineFields quoted;
+        quoted.owner = QStringLiteral("C:\\a \"b\", c\\\u00e9t\u00e9.exe"); // quotes, a comma, UTF-8
+        lines.append(LogLine(quoted));
+        QVERIFY(viewer.start(lines));
+        // A line in Latin-1 as well: its cells are converted to UTF-8.
+        QFile log(viewer.dir.path(QStringLiteral("fw.log")));
+        QVERIFY(log.open(QIODevice::Append));
+        log.write(LogLine(LineFields{.owner = QStringLiteral("\u00e9t\u00e9")}).toLatin1() + "\r\n");
+        log.close();
+        viewer.click("PicRefresh");
+        QCOMPARE(viewer.rowCount(), 8);
+
+        QProcess tool;
+        tool.start(QStringLiteral(FWLOGTOOL_PATH),
+                   {QStringLiteral("export"), QStringLiteral("--format"), format, log.fileName()});
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitCode(), 0);
+        const QByteArray expected = tool.readAllStandardOutput();
+        const auto exported = [&] {
+            const QString path = viewer.dir.path(QStringLiteral("out.") + format);
+            if (!viewer.form->ExportShownRows(path, *ExportFormatNamed(format.toStdString())))
+                return QByteArray("export failed");
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+        };
+        QCOMPARE(exported(), expected);
+
+        // After a sort and a filter: the tool's records of the shown rows, in their order.
+        viewer.clickHeader(ColPortTo);
+        viewer.form->Filter(ColAction, QStringLiteral("blocked"));
+        const QByteArray end = format == QStringLiteral("csv") ? "\r\n" : "\n";
+        const QList<QByteArray> records = expected.split(end.back());
+        const int header = format == QStringLiteral("json") ? 0 : 1;
+        QByteArray shown = header ? records[0] + end.back() : QByteArray();
+        for (qsizetype p = 0; p < viewer.form->table().rowCount(); ++p)
+            shown += records[header + qsizetype(viewer.form->table().idAt(p))] + end.back();
+        QCOMPARE(viewer.rowCount(), 6);
+        QCOMPARE(exported(), shown);
+        QVERIFY(viewer.recorder.messages.isEmpty());
+    }
+
+    void exportToAnUnwritablePlaceSaysSo()
+    {
+        LoadedViewer viewer;
+        QVERIFY(viewer.start(SixLines()));
+        QVERIFY(!viewer.form->ExportShownRows(viewer.dir.path(QStringLiteral("no/such/dir/out.csv")), ExportFormat::Csv));
+        QCOMPARE(viewer.recorder.messages.size(), 1);
+        QVERIFY(viewer.recorder.messages.first().detail.contains(QStringLiteral("No such file or directory")));
+    }
+};
+
+QTEST_MAIN(Form1FiltersTest)
+#include "tst_form1_filters.moc"

@@ -1,0 +1,182 @@
+// The filter stack of the main window: the filter bar above the list, "Clear
+// filters", and "Filter on this value" / "Exclude this value" on a cell.
+#include "form1.h"
+
+#include "filterbar.h"
+#include "hostnames.h"
+#include "logtablemodel.h"
+#include "textmatch.h"
+#include "twipsgeometry.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableView>
+#include <QToolButton>
+
+void Form1::CreateFilterControls()
+{
+    filterBar_ = new FilterBar(centralWidget());
+    filterBar_->hide();
+    connect(filterBar_, &FilterBar::removeRequested, this, [this](int index) { RemoveFilter(index); });
+    connect(filterBar_, &FilterBar::clearRequested, this, &Form1::ClearFiltersSubMenu_Click);
+
+    ClearFiltersSubMenu = new QAction(QStringLiteral("Clear filters"), this);
+    ClearFiltersSubMenu->setObjectName(QStringLiteral("ClearFiltersSubMenu"));
+    ClearFiltersSubMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+    ClearFiltersSubMenu->setEnabled(false);
+    if (auto *options = menuBar()->findChild<QMenu *>(QStringLiteral("OptionsMenu")))
+        options->insertAction(StatsSubMenu, ClearFiltersSubMenu); // after "Filter"
+    addAction(ClearFiltersSubMenu); // the shortcut works in every view
+    connect(ClearFiltersSubMenu, &QAction::triggered, this, &Form1::ClearFiltersSubMenu_Click);
+
+    ExportSubMenu = new QAction(QStringLiteral("Export..."), this);
+    ExportSubMenu->setObjectName(QStringLiteral("ExportSubMenu"));
+    ExportSubMenu->setToolTip(QStringLiteral("Write the rows shown as CSV, TSV or JSON Lines"));
+    if (auto *fileMenu = menuBar()->findChild<QMenu *>(QStringLiteral("FileMenu")))
+        fileMenu->insertAction(ExitSubMenu, ExportSubMenu);
+    connect(ExportSubMenu, &QAction::triggered, this, &Form1::ExportSubMenu_Click);
+}
+
+void Form1::Filter(int Column, const QString &FilterTxt)
+{
+    if (Column >= ListColumnCount)
+        return; // no such column: nothing to test
+    const QString text = TrimSpaces(FilterTxt);
+    if (IsHostNameColumn(Column)) {
+        // Host names are not in the log: their test stays outside the stack,
+        // and rows of a followed log pass it too.
+        if (!text.isEmpty()) {
+            model_->rearrange([&] { KeepRowsWithHostName(table_, hostNames_, Column, text); });
+            RowVisible test = [this, Column, text](RowId id) {
+                return ContainsText(HostNameCell(table_, hostNames_, id, Column), text);
+            };
+            rowVisible_ = [before = rowVisible_, test](RowId id) { return (!before || before(id)) && test(id); };
+            ListView1->viewport()->update();
+        }
+        ShowLogView();
+        ShowRecordCount();
+        return;
+    }
+    if (!text.isEmpty()) {
+        AddFilter({Column, FilterOperation::Contains, text});
+        return;
+    }
+    // An empty text is in every cell: nothing to add, the list as it is.
+    ShowLogView();
+    ShowRecordCount();
+}
+
+bool Form1::AddFilter(const FilterSpec &spec, QString *error)
+{
+    auto made = RowFilter::Make(spec);
+    if (const QString *reason = std::get_if<QString>(&made)) {
+        if (error)
+            *error = *reason;
+        return false;
+    }
+    const RowFilter &filter = std::get<RowFilter>(made);
+    filters_.push(filter);
+    model_->rearrange([&] { NarrowByFilter(table_, filter); });
+    ShowFilterChange(false);
+    return true;
+}
+
+// The rows that only this filter hid come back, in their place in the present order.
+void Form1::RemoveFilter(qsizetype index)
+{
+    if (index < 0 || index >= filters_.size())
+        return;
+    filters_.removeAt(index);
+    model_->rearrange([&] {
+        if (rowVisible_)
+            table_.showOnly([&](RowId id) { return rowVisible_(id) && filters_.passes(table_, id); });
+        else
+            ApplyFilterStack(table_, filters_);
+    });
+    ShowFilterChange(true);
+}
+
+void Form1::ClearFilters()
+{
+    if (filters_.isEmpty() && !table_.isFiltered())
+        return;
+    filters_.clear();
+    rowVisible_ = {};
+    model_->rearrange([&] { table_.showAll(); });
+    ShowFilterChange(true);
+}
+
+void Form1::ClearFiltersSubMenu_Click()
+{
+    ClearFilters();
+}
+
+// The reloads clear the rows with the filters; nothing to show until they are loaded.
+void Form1::DropFilters()
+{
+    filters_.clear();
+    filterBar_->setFilters({});
+    ClearFiltersSubMenu->setEnabled(false);
+    LayOutClient(centralWidget()->size());
+}
+
+// What rows that arrive later (a followed log) must pass to be shown: the
+// stack's filters and the tests kept outside it.
+RowVisible Form1::NewRowsVisible() const
+{
+    if (filters_.isEmpty())
+        return rowVisible_;
+    return [this](RowId id) { return (!rowVisible_ || rowVisible_(id)) && filters_.passes(table_, id); };
+}
+
+// After the stack changed: the bar, the count, the log view. A current row that
+// a filter hid is left alone (it reads as gone); when rows come back and
+// nothing is selected, the current row is selected again if it is shown.
+void Form1::ShowFilterChange(bool rowsMayReturn)
+{
+    QStringList descriptions;
+    for (qsizetype i = 0; i < filters_.size(); ++i)
+        descriptions << filters_.at(i).describe();
+    filterBar_->setFilters(descriptions);
+    ClearFiltersSubMenu->setEnabled(!filters_.isEmpty());
+    ListView1->viewport()->update();
+    ShowLogView(); // places the bar
+    ShowRecordCount();
+    if (rowsMayReturn && !ListView1->selectionModel()->hasSelection()) {
+        if (const std::optional<int> row = model_->rowOf(CurrentRow))
+            SelectRow(*row);
+    }
+}
+
+// While filters are active, the bar takes the top of the list's place; the
+// list has just been given its whole place by LayOutClient.
+void Form1::PlaceFilterBar()
+{
+    if (!filterBar_)
+        return;
+    const bool show = !filters_.isEmpty() && view_ == View::Log;
+    const QRect area = ListView1->geometry();
+    const int barHeight = show ? filterBar_->sizeHint().height() : 0;
+    filterBar_->setGeometry(area.left(), area.top(), area.width(), barHeight);
+    filterBar_->setVisible(show);
+    ListView1->setGeometry(area.adjusted(0, barHeight, 0, 0));
+}
+
+// "Filter on this value" keeps the rows whose cell equals the clicked one;
+// "Exclude this value" hides them.
+void Form1::AddFilterActions(QMenu *menu, const QModelIndex &index)
+{
+    const int column = index.column();
+    const QString value = index.data().toString();
+    QAction *keep = menu->addAction(QStringLiteral("Filter on this value"));
+    keep->setObjectName(QStringLiteral("FilterOnValue"));
+    connect(keep, &QAction::triggered, this,
+            [this, column, value] { AddFilter({column, FilterOperation::Equals, value}); });
+    QAction *exclude = menu->addAction(QStringLiteral("Exclude this value"));
+    exclude->setObjectName(QStringLiteral("ExcludeValue"));
+    connect(exclude, &QAction::triggered, this,
+            [this, column, value] { AddFilter({column, FilterOperation::NotEquals, value}); });
+}
