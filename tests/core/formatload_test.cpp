@@ -1,6 +1,7 @@
 // Detection, and logs of other formats loaded into the row store: the rows'
 // cells, the counts, the skipped lines, and every operation of the list.
 
+#include "filters.h"
 #include "formats/logformat.h"
 #include "logloader.h"
 #include "logtable.h"
@@ -172,8 +173,17 @@ TEST(LoadNetfilter, ListOperationsOnMadeCells)
     SortRowsByNumber(t, ColPortTo, false);
     EXPECT_EQ(Column(t, ColPortTo), QStringList({"443", "22", "9", ""}));
 
-    KeepRowsContaining(t, ColAction, QStringLiteral("blocked"));
+    // One filter reads one made cell; two read the cells of one cut of each entry.
+    const auto filter = [](int column, FilterOperation operation, const char *value) {
+        return std::get<RowFilter>(RowFilter::Make({column, operation, QString::fromLatin1(value)}));
+    };
+    FilterStack stack;
+    stack.push(filter(ColAction, FilterOperation::Contains, "blocked"));
+    ApplyFilterStack(t, stack);
     EXPECT_EQ(Column(t, ColFrom), QStringList({"203.0.113.45", "2001:db8::bad"}));
+    stack.push(filter(ColFrom, FilterOperation::AddressRange, "2001:db8::/32"));
+    ApplyFilterStack(t, stack);
+    EXPECT_EQ(Column(t, ColFrom), QStringList({"2001:db8::bad"}));
 }
 
 TEST(LoadNetfilter, YearFromTheFilesModificationTime)
