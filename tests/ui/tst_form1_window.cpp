@@ -144,7 +144,7 @@ private slots:
         QFETCH(QString, shownLog);
         TempWorkDir dir;
         MessageRecorder recorder;
-        for (const QString name : {QStringLiteral("here.log"), QStringLiteral("user.log"), QStringLiteral("arg.log")})
+        for (const QString &name : {QStringLiteral("here.log"), QStringLiteral("user.log"), QStringLiteral("arg.log")})
             dir.writeLog({LogLine({.rule = name})}, name);
         if (localConfig)
             dir.writeConfig(QStringLiteral("here.log"));
