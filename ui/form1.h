@@ -267,8 +267,7 @@ private:
     void SummarySubMenu_Click();
     void FilterOnValue(int column, const QString &value);
     void FilterOnPort(const QString &protocol, const QString &port);
-    void ShowRowsWithValues(const std::vector<std::pair<int, std::string>> &values);
-    void ShowRowsDatedWithin(qint64 from, qint64 to);
+    void FilterOnDates(qint64 from, qint64 to);
 
     // Navigation and search (form1_search.cpp).
     void ButListBegin_Click();
