@@ -79,9 +79,13 @@ void LogTable::clear()
 void LogTable::swap(LogTable &other) noexcept
 {
     text_.swap(other.text_);
+    appended_.swap(other.appended_);
     rows_.swap(other.rows_);
+    contexts_.swap(other.contexts_);
     order_.swap(other.order_);
     std::swap(identityOrder_, other.identityOrder_);
+    shown_.swap(other.shown_);
+    std::swap(filtered_, other.filtered_);
     std::swap(generation_, other.generation_);
 }
 

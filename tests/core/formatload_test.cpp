@@ -186,6 +186,25 @@ TEST(LoadNetfilter, ListOperationsOnMadeCells)
     EXPECT_EQ(Column(t, ColFrom), QStringList({"2001:db8::bad"}));
 }
 
+// A shown log swapped for a newly loaded one, as File > Open does: each table
+// takes its text, rows, entry contexts and filter along.
+TEST(LoadNetfilter, SwapTakesEveryPartOfTheTableAlong)
+{
+    const auto netfilter = Load(Lines({BlockSsh, AllowWeb, AuditPing, BlockNtp6}));
+    FilterStack stack;
+    stack.push(std::get<RowFilter>(RowFilter::Make({ColAction, FilterOperation::Contains, QStringLiteral("blocked")})));
+    ApplyFilterStack(netfilter->table, stack);
+    ASSERT_EQ(netfilter->table.rowCount(), 2);
+    const auto native = Load(Lines({NativeLine, NativeLine, NativeLine}));
+    ASSERT_EQ(native->table.rowCount(), 3);
+
+    netfilter->table.swap(native->table);
+    EXPECT_EQ(Column(netfilter->table, ColFrom), QStringList({"192.0.2.1", "192.0.2.1", "192.0.2.1"}));
+    EXPECT_EQ(netfilter->table.totalRowCount(), 3);
+    EXPECT_EQ(Column(native->table, ColFrom), QStringList({"203.0.113.45", "2001:db8::bad"}));
+    EXPECT_EQ(Column(native->table, ColProtocol), QStringList({"TCP", "UDP"}));
+}
+
 TEST(LoadNetfilter, YearFromTheFilesModificationTime)
 {
     const QByteArray december = UfwLine("Dec 31 23:59:58", "[UFW BLOCK]", "SRC=192.0.2.1 DST=192.0.2.2 PROTO=UDP");

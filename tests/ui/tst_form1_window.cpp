@@ -207,8 +207,9 @@ private slots:
         QVERIFY2(command.output.contains(outputHas), qPrintable(command.output));
     }
 
-    // Opening another log replaces the rows, the count and the title; one that
-    // cannot be loaded leaves the shown log as it was and says why.
+    // Opening another log replaces the rows, the count and the title and drops
+    // the sort and the filters; one that cannot be loaded leaves the shown log
+    // as it was and says why.
     void openingAnotherLog()
     {
         LoadedViewer viewer;
@@ -218,10 +219,12 @@ private slots:
                              LogLine({.rule = QStringLiteral("ok")}).toUtf8() + "\r\nnot a log line\r\n");
         viewer.clickHeader(ColRule);
         viewer.clickHeader(ColRule); // descending: c b a
+        QVERIFY(viewer.form->AddFilter({ColRule, FilterOperation::NotEquals, QStringLiteral("b")}));
 
         QVERIFY(viewer.form->OpenLog(viewer.dir.path(QStringLiteral("second.log"))));
         QCOMPARE(Rules(viewer), (QStringList{"x", "y"})); // file order
         QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("2 records"));
+        QVERIFY(viewer.form->filters().isEmpty());
         QCOMPARE(viewer.form->windowTitle(), QStringLiteral("second.log - Firewall Log Viewer"));
         QCOMPARE(viewer.currentRow(), 1);
         QCOMPARE(viewer.header()->sortIndicatorSection(), -1);
