@@ -175,6 +175,7 @@ private:
     void ShowProgress(qint64 position, qint64 length);
     void StoreCounters(const RequestCounters &counters);
     // The log's format and its lines that were not entries, in the status bar (form1_formatnotice.cpp).
+    void BuildFormatNotice();
     void ShowFormatNotice(const LoadResult &result);
     void ShowLogView();
     void ShowZoomView();

@@ -65,6 +65,7 @@ void Form1::CreateLiveControls()
     FollowButton->setIconSize(FollowButton->size() - QSize(4, 4));
 
     statusBar()->setSizeGripEnabled(false);
+    BuildFormatNotice();
 }
 
 bool Form1::isLoading() const

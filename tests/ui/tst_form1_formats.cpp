@@ -49,7 +49,7 @@ private slots:
             << QStringList{"Deny", "Permit"} << RequestCounters{1, 1, 1, 1, 0};
         QTest::newRow("personal firewall")
             << QStringList{LogLine({.type = '1'}), LogLine({.type = '2'})}
-            << QString() << QStringList{"Deny", "Permit"}
+            << QStringLiteral("Format: personal firewall log") << QStringList{"Deny", "Permit"}
             << RequestCounters{1, 1, 2, 0, 0};
     }
 
@@ -63,9 +63,9 @@ private slots:
         LoadedViewer viewer;
         QVERIFY(viewer.start(lines));
         QVERIFY(viewer.recorder.messages.isEmpty());
-        // The personal firewall's log shows no note, as before other formats were read.
         const auto *label = viewer.form->statusBar()->findChild<QLabel *>(QStringLiteral("FormatNotice"));
-        QCOMPARE(label ? label->text() : QString(), notice);
+        QVERIFY(label);
+        QCOMPARE(label->text(), notice);
         QCOMPARE(viewer.columnTexts(ColType), types);
         QVERIFY(viewer.form->counters() == counters);
 
