@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class QWidget;
@@ -18,6 +19,10 @@ void MakeAccessible(QWidget *window);
 // Tells a screen reader that the text of `label` changed (a label speaks its
 // text as its name), so that a count or a state is heard as it changes.
 void AnnounceTextChange(QWidget *label);
+
+// Puts `controls` in this order into the tab chain just before `next`: for
+// controls made while the window is open (the filter bar's chips).
+void PlaceInTabOrderBefore(QWidget *next, const QList<QWidget *> &controls);
 
 // The name given to the control `objectName` of the window class `windowClass`;
 // empty when the table has none (the control then speaks its caption).

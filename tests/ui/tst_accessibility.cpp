@@ -123,7 +123,7 @@ private slots:
         LoadedViewer viewer;
         QVERIFY(viewer.start(ThreeLines()));
         Form1 &form = *viewer.form;
-        for (int tab : {0, 1, 2}) {
+        for (int tab : {0, 1, 2, 3}) {
             viewer.clickTab(tab);
             VerifyNamed(&form, qPrintable(QStringLiteral("view %1").arg(tab)));
         }
@@ -187,7 +187,7 @@ private slots:
         LoadedViewer viewer;
         QVERIFY(viewer.start(ThreeLines()));
         Form1 &form = *viewer.form;
-        for (int tab : {0, 1, 2}) {
+        for (int tab : {0, 1, 2, 3}) {
             viewer.clickTab(tab);
             VerifyReadingOrder(&form, viewer.control<QTabBar>("SSTab1"), qPrintable(QStringLiteral("view %1").arg(tab)));
         }
