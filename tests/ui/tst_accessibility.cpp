@@ -3,6 +3,7 @@
 // and announcements of changing texts.
 #include "filterform.h"
 #include "formstats.h"
+#include "summaryview.h"
 #include "tools.h"
 #include "uifixture.h"
 
@@ -155,25 +156,31 @@ private slots:
     // A label that names a field is the field's label for a screen reader.
     void labelsNameTheirFields_data()
     {
+        QTest::addColumn<int>("view");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("field");
-        QTest::newRow("search") << "LabelSearch" << "TxtSearch";
-        QTest::newRow("search column") << "LabInSearch" << "CombSearch";
-        QTest::newRow("from") << "Label1" << "TxtFrom";
-        QTest::newRow("to") << "Label3" << "TxtTo";
-        QTest::newRow("protocol") << "Label5" << "TxtProto";
-        QTest::newRow("direction") << "LabDirection" << "TxtDir";
+        QTest::newRow("search") << 1 << "LabelSearch" << "TxtSearch";
+        QTest::newRow("search column") << 1 << "LabInSearch" << "CombSearch";
+        QTest::newRow("from") << 1 << "Label1" << "TxtFrom";
+        QTest::newRow("to") << 1 << "Label3" << "TxtTo";
+        QTest::newRow("protocol") << 1 << "Label5" << "TxtProto";
+        QTest::newRow("direction") << 1 << "LabDirection" << "TxtDir";
+        QTest::newRow("summary bars") << 3 << "SummaryBucketLabel" << "SummaryBucket";
+        QTest::newRow("scan ports") << 3 << "ScanMinPortsLabel" << "ScanMinPorts";
+        QTest::newRow("scan window") << 3 << "ScanWindowLabel" << "ScanWindow";
     }
     void labelsNameTheirFields()
     {
+        QFETCH(int, view);
         QFETCH(QString, label);
         QFETCH(QString, field);
         LoadedViewer viewer;
         QVERIFY(viewer.start(ThreeLines()));
-        viewer.clickTab(1);
+        viewer.clickTab(view);
         auto *fieldWidget = viewer.form->findChild<QWidget *>(field);
         auto *labelWidget = viewer.form->findChild<QLabel *>(label);
         QVERIFY(fieldWidget && labelWidget);
+        QVERIFY2(fieldWidget->isVisibleTo(viewer.form.get()), qPrintable(field));
         QAccessibleInterface *face = QAccessible::queryAccessibleInterface(fieldWidget);
         const auto labels = face->relations(QAccessible::Label);
         QVERIFY2(std::any_of(labels.begin(), labels.end(),
@@ -221,6 +228,63 @@ private slots:
         QVERIFY(tools);
         QCOMPARE(tools->findChild<QLabel *>(QStringLiteral("LabIP"))->text(), QStringLiteral("192.0.2.1"));
         tools->close();
+    }
+
+    // With filters active, each chip's remove button says which filter it
+    // removes, and Tab reaches the chips left to right, then "Clear filters",
+    // between the tabs above and the list below.
+    void filterBarIsNamedAndInReadingOrder()
+    {
+        LoadedViewer viewer;
+        QVERIFY(viewer.start(ThreeLines()));
+        Form1 &form = *viewer.form;
+        form.Filter(0, QStringLiteral("Deny"));
+        form.Filter(ColFrom, QStringLiteral("192.0.2"));
+        QCOMPARE(viewer.rowCount(), 1);
+        QCoreApplication::processEvents(); // the chips show once the layout has them
+        const QList<QToolButton *> removers = form.findChildren<QToolButton *>(QStringLiteral("RemoveFilter"));
+        QCOMPARE(removers.size(), 2);
+        for (QToolButton *remover : removers)
+            QVERIFY2(SpokenName(remover).startsWith(QStringLiteral("Remove filter: ")), qPrintable(SpokenName(remover)));
+        VerifyNamed(&form, "log view with filters");
+        VerifyReadingOrder(&form, viewer.control<QTabBar>("SSTab1"), "log view with filters");
+        // Tab from the tabs: the chips, "Clear filters", then the list.
+        QWidget *step = viewer.control<QTabBar>("SSTab1");
+        QStringList visited;
+        for (int k = 0; k < 4; ++k) {
+            do
+                step = step->nextInFocusChain();
+            while (!TabStops(&form).contains(step));
+            visited.append(step->objectName());
+        }
+        QCOMPARE(visited, QStringList({QStringLiteral("RemoveFilter"), QStringLiteral("RemoveFilter"),
+                                       QStringLiteral("ClearFilters"), QStringLiteral("ListView1")}));
+        // Removing the first filter keeps the order for the chip that is left.
+        removers.first()->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QCOMPARE(form.findChildren<QToolButton *>(QStringLiteral("RemoveFilter")).size(), 1);
+        VerifyReadingOrder(&form, viewer.control<QTabBar>("SSTab1"), "log view with one filter");
+    }
+
+    // In the Summary view, Enter on a table's entry filters the log list as a
+    // click does, and the search bar that the view covers takes no focus.
+    void summaryWorksByKeyboard()
+    {
+        LoadedViewer viewer;
+        QVERIFY(viewer.start(ThreeLines()));
+        viewer.trigger("SummarySubMenu");
+        QVERIFY(QTest::qWaitFor([&] { return viewer.form->summaryView()->summary() != nullptr; }, 10000));
+        QVERIFY(!viewer.control<QLineEdit>("TxtSearch")->isVisibleTo(viewer.form.get()));
+        auto *sources = viewer.control<QTableView>("SummaryTop0Table");
+        QVERIFY(sources->model()->rowCount() > 1);
+        const QString value = sources->model()->index(1, 0).data().toString();
+        sources->setFocus();
+        sources->setCurrentIndex(sources->model()->index(1, 0));
+        QTest::keyClick(sources, Qt::Key_Return);
+        QCOMPARE(viewer.rowCount(), 1);
+        QCOMPARE(viewer.cell(0, ColFrom).trimmed(), value);
+        QVERIFY(viewer.control<QLineEdit>("TxtSearch")->isVisibleTo(viewer.form.get())); // back in the log view
     }
 
     // Every menu entry can be reached by Alt and a letter, each letter once per menu.
