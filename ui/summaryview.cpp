@@ -119,13 +119,14 @@ QWidget *SummaryView::buildContents()
 
     chart_ = new HistogramChart(contents);
     chart_->setToolTip(QString());
+    chart_->setObjectName(QStringLiteral("HistogramChart"));
     selection_ = new QLabel(contents);
     selection_->setObjectName(QStringLiteral("SummarySelection"));
     showRows_ = new QPushButton(QStringLiteral("Show these rows"), contents);
     showRows_->setObjectName(QStringLiteral("SummaryShowRows"));
     showRows_->setEnabled(false);
     auto *legend = new QLabel(QStringLiteral("Blue, below: permitted lines. Red, above: denied lines. "
-                                             "Drag across bars to select a time range."),
+                                             "Drag across bars, or use Shift and the arrow keys, to select a time range."),
                               contents);
     legend->setWordWrap(true);
     auto *selectionRow = new QHBoxLayout;

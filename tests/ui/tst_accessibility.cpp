@@ -3,6 +3,7 @@
 // and announcements of changing texts.
 #include "filterform.h"
 #include "formstats.h"
+#include "summarychart.h"
 #include "summaryview.h"
 #include "tools.h"
 #include "uifixture.h"
@@ -285,6 +286,36 @@ private slots:
         QCOMPARE(viewer.rowCount(), 1);
         QCOMPARE(viewer.cell(0, ColFrom).trimmed(), value);
         QVERIFY(viewer.control<QLineEdit>("TxtSearch")->isVisibleTo(viewer.form.get())); // back in the log view
+    }
+
+    // The chart is reached by Tab and read as text: the arrow keys choose a
+    // bar, whose bucket and counts become its name; Shift selects a range that
+    // "Show these rows" then shows.
+    void chartWorksByKeyboard()
+    {
+        LoadedViewer viewer;
+        // Three hours: one line at 01, two at 02 (one denied), one at 03.
+        QVERIFY(viewer.start({LogLine({.time = QStringLiteral("01:10:00")}),
+                              LogLine({.time = QStringLiteral("02:10:00")}),
+                              LogLine({.type = '2', .time = QStringLiteral("02:20:00"), .action = QStringLiteral("Permitted")}),
+                              LogLine({.time = QStringLiteral("03:10:00")})}));
+        viewer.trigger("SummarySubMenu");
+        QVERIFY(QTest::qWaitFor([&] { return viewer.form->summaryView()->summary() != nullptr; }, 10000));
+        SummaryView *summary = viewer.form->summaryView();
+        summary->bucketBox()->setCurrentIndex(summary->bucketBox()->findData(qint64(3600)));
+        auto *chart = viewer.control<QWidget>("HistogramChart");
+        QVERIFY(chart->focusPolicy() & Qt::TabFocus);
+        QCOMPARE(summary->chart()->bars().size(), size_t(3));
+        chart->setFocus();
+        QTest::keyClick(chart, Qt::Key_Home);
+        QTest::keyClick(chart, Qt::Key_Right);
+        QVERIFY2(SpokenName(chart).contains(QStringLiteral("Permitted: 1, Denied: 1")), qPrintable(SpokenName(chart)));
+        QVERIFY(summary->showRowsButton()->isEnabled()); // the chosen bar alone is selected
+        QTest::keyClick(chart, Qt::Key_Right, Qt::ShiftModifier);
+        QVERIFY(summary->showRowsButton()->isEnabled());
+        QTest::keyClick(summary->showRowsButton(), Qt::Key_Space);
+        QCOMPARE(viewer.rowCount(), 3); // the lines of 02 and 03
+        QCOMPARE(viewer.columnTexts(ColDate).filter(QStringLiteral("01:10")).size(), 0);
     }
 
     // Every menu entry can be reached by Alt and a letter, each letter once per menu.
