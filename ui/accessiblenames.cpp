@@ -1,6 +1,7 @@
 #include "accessiblenames.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
 #include <QLabel>
@@ -233,7 +234,7 @@ void ApplyTabOrder(QWidget *window, const QString &windowClass)
 }
 
 // Rules for every control: the tooltip describes it, and a read-only text box
-// passes Tab on instead of keeping the focus.
+// or a table passes Tab on instead of keeping the focus (arrows move within).
 void ApplyGeneralRules(QWidget *window)
 {
     for (QWidget *control : window->findChildren<QWidget *>()) {
@@ -243,6 +244,8 @@ void ApplyGeneralRules(QWidget *window)
             box->setTabChangesFocus(true);
         else if (auto *box = qobject_cast<QTextEdit *>(control))
             box->setTabChangesFocus(true);
+        else if (auto *view = qobject_cast<QAbstractItemView *>(control))
+            view->setTabKeyNavigation(false);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "uifixture.h"
 
 #include <QAccessible>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -199,6 +200,9 @@ private slots:
             viewer.clickTab(tab);
             VerifyReadingOrder(&form, viewer.control<QTabBar>("SSTab1"), qPrintable(QStringLiteral("view %1").arg(tab)));
         }
+        // Tab leaves every list and table rather than going from cell to cell.
+        for (const QAbstractItemView *view : form.findChildren<QAbstractItemView *>())
+            QVERIFY2(!view->tabKeyNavigation(), qPrintable(view->objectName()));
         viewer.trigger("FilerSubMenu");
         auto *filter = form.findChild<FilterForm *>();
         VerifyReadingOrder(filter, filter->findChild<QComboBox *>(QStringLiteral("CombCol")), "filter dialog");
