@@ -292,6 +292,12 @@ def main():
 
         # Summary view, by its shortcut: the counts read as text, every control
         # named, Tab in reading order, and the chart read bar by bar.
+        # The window as large as the screen, so that the whole view shows:
+        # places on the screen are then its reading order, not its scrolling.
+        window_id = subprocess.run(["xdotool", "search", "--limit", "1", "--name", f"^{re.escape(title)}$"],
+                                   check=True, capture_output=True, text=True).stdout.split()[0]
+        subprocess.run(["xdotool", "windowsize", "--sync", window_id, "1580", "1180"], check=False, timeout=10)
+        subprocess.run(["xdotool", "windowmove", window_id, "0", "0"], check=False, timeout=10)
         key("ctrl+4")
         counts = wait_for("the summary's counts", lambda: next(
             (acc for acc in walk(main_window) if acc.getRole() == pyatspi.ROLE_LABEL
