@@ -367,6 +367,11 @@ void MakeAccessible(QWidget *window)
     AnnounceStatusNotices(window);
 }
 
+void GiveMnemonics(QMenu *menu)
+{
+    AddMnemonics(menu->actions());
+}
+
 void PlaceInTabOrderBefore(QWidget *next, const QList<QWidget *> &controls)
 {
     QWidget *previous = next->previousInFocusChain();

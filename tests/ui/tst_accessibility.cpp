@@ -332,6 +332,12 @@ private slots:
             if (entry->menu())
                 menus.append(entry->menu()->actions());
         }
+        // The list's context menu, as the Menu key opens it on the current cell.
+        QTableView *list = viewer.list();
+        emit list->customContextMenuRequested(list->visualRect(list->model()->index(0, 0)).center());
+        auto *contextMenu = viewer.form->findChild<QMenu *>(QStringLiteral("ListContextMenu"));
+        QVERIFY(contextMenu);
+        menus.append(contextMenu->actions());
         for (const QList<QAction *> &menu : menus) {
             QSet<QChar> letters;
             for (const QAction *entry : menu) {
@@ -345,6 +351,7 @@ private slots:
                 letters.insert(letter);
             }
         }
+        contextMenu->close();
     }
 
     // Options > Sort by sorts the list as a click on the column's header does,
