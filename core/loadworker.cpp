@@ -26,7 +26,21 @@ public:
     {
         rows_.push_back(LogTable::packRow(lineOffset, qsizetype(line.size()), encoding, protocolWidthBefore,
                                           parsed.isDeny));
-        textEnd_ = lineOffset + qint64(line.size());
+        rowAdded(lineOffset + qint64(line.size()));
+    }
+
+    void addEntry(std::string_view line, qint64 lineOffset, LineEncoding encoding, const MappedLine &entry,
+                  const EntryContext &context) override
+    {
+        if (rows_.contexts.empty() || !(rows_.contexts.back().second == context))
+            rows_.contexts.emplace_back(rows_.size(), context);
+        rows_.push_back(LogTable::packEntry(lineOffset, qsizetype(line.size()), encoding, entry));
+        rowAdded(lineOffset + qint64(line.size()));
+    }
+
+    void rowAdded(qint64 textEnd)
+    {
+        textEnd_ = textEnd;
         // The first block as soon as it fills a screen; then by time.
         const bool firstScreen = !sentAny_ && rows_.size() == FirstBlockRows;
         if (firstScreen || (rows_.size() % CheckEvery == 0 && clock_.elapsed() >= intervalMs_))

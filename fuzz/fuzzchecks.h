@@ -20,3 +20,8 @@ std::string CheckReadConfig(const uint8_t *data, size_t size);
 // The input is written to a file and loaded into a LogTable; rows, counts and
 // the failing line must match the lines parsed one by one.
 std::string CheckLoadLog(const uint8_t *data, size_t size);
+
+// The input is written to a file and loaded as a netfilter and as a Windows
+// Firewall log (and with detection); rows, cells, counts and skipped lines must
+// match the format's reader run over the lines one by one.
+std::string CheckLoadOtherFormats(const uint8_t *data, size_t size);

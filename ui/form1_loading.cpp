@@ -92,6 +92,7 @@ void Form1::LoadFinished(const LoadResult &result)
     EnableWholeLogCommands(true);
     SelectFirstRowIfNone();
     const LoadDone done = std::exchange(loadDone_, {});
+    ShowFormatNotice(result);
     if (!result.ok()) {
         ShowMessage(QString::fromLatin1(Msg::LogError), QString::fromLatin1(Msg::LogErrorTitle), StyleStop,
                     result.error.describe());
@@ -105,6 +106,7 @@ void Form1::LoadFinished(const LoadResult &result)
     followOffset_ = result.consumed;
     followHead_ = table_.text().first(std::min<qsizetype>(table_.text().size(), 64));
     followState_ = result.endState;
+    feed_->continueFormat(result);
     followLines_ = result.lineCount;
     if (done)
         done(LoadOutcome::Loaded);

@@ -68,6 +68,7 @@ QStringList CellTexts(const LogTable &table, int column)
 class NoSink : public LogLineSink {
 public:
     void addLine(std::string_view, qint64, LineEncoding, int, const ParsedLine &) override {}
+    void addEntry(std::string_view, qint64, LineEncoding, const MappedLine &, const EntryContext &) override {}
 };
 
 } // namespace

@@ -27,6 +27,7 @@ void TestFuzzInputs::keptInputs_data()
         {"parse_lines", CheckParseLines},
         {"read_config", CheckReadConfig},
         {"load_log", CheckLoadLog},
+        {"load_formats", CheckLoadOtherFormats},
     };
     int inputs = 0;
     for (const auto &[target, check] : targets) {

@@ -144,7 +144,7 @@ private slots:
         QFETCH(QString, shownLog);
         TempWorkDir dir;
         MessageRecorder recorder;
-        for (const QString &name : {"here.log", "user.log", "arg.log"})
+        for (const QString &name : {QStringLiteral("here.log"), QStringLiteral("user.log"), QStringLiteral("arg.log")})
             dir.writeLog({LogLine({.rule = name})}, name);
         if (localConfig)
             dir.writeConfig(QStringLiteral("here.log"));
@@ -301,7 +301,6 @@ private slots:
         QCOMPARE(viewer.header()->sectionSize(ColRule), 333);
         QCOMPARE(viewer.header()->visualIndex(ColOwner), 0);
         QVERIFY(viewer.header()->isSectionHidden(ColDirection));
-        QCOMPARE(combo = viewer.control<QComboBox>("CombSearch"), combo);
         QCOMPARE(viewer.control<QComboBox>("CombSearch")->currentIndex(), int(ColFrom));
         QCOMPARE(viewer.form->searchState().SearchColumn, int(ColFrom));
         QTRY_COMPARE(viewer.form->size(), userSize);
