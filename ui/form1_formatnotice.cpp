@@ -4,6 +4,7 @@
 
 #include "form1.h"
 
+#include "accessiblenames.h"
 #include "logloader.h"
 
 #include <QLabel>
@@ -25,4 +26,5 @@ void Form1::ShowFormatNotice(const LoadResult &result)
     if (result.skippedCount > 0)
         text += QStringLiteral(" \u2014 ") + SkippedLinesText(result.skippedCount);
     notice->setText(text);
+    AnnounceTextChange(notice);
 }
