@@ -179,9 +179,9 @@ ScansBox::ScansBox(QWidget *parent) : QGroupBox(QStringLiteral("Possible scans")
     window_->setSuffix(QStringLiteral(" minutes"));
 
     auto *rule = new QHBoxLayout;
-    auto *minPortsLabel = new QLabel(QStringLiteral("Denied lines to at &least"), this);
+    auto *minPortsLabel = new QLabel(QStringLiteral("Denied lines to at least"), this);
     minPortsLabel->setObjectName(QStringLiteral("ScanMinPortsLabel"));
-    auto *windowLabel = new QLabel(QStringLiteral("distinct ports &within"), this);
+    auto *windowLabel = new QLabel(QStringLiteral("distinct ports within"), this);
     windowLabel->setObjectName(QStringLiteral("ScanWindowLabel"));
     rule->addWidget(minPortsLabel);
     rule->addWidget(minPorts_);
