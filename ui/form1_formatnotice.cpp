@@ -3,6 +3,7 @@
 
 #include "form1.h"
 
+#include "accessiblenames.h"
 #include "logloader.h"
 
 #include <QLabel>
@@ -29,4 +30,5 @@ void Form1::ShowFormatNotice(const LoadResult &result)
         text += QStringLiteral(" \u2014 ") + SkippedLinesText(result.skippedCount);
     notice->setText(text);
     statusBar()->layout()->activate(); // the note gets its width now, not at the next event
+    AnnounceTextChange(notice);
 }

@@ -7,7 +7,10 @@
 #include "summaryview.h"
 #include "twipsgeometry.h"
 
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -51,6 +54,9 @@ void Form1::SummarySubMenu_Click()
 void Form1::ShowOrHideSummary(bool show)
 {
     Summary_->setVisible(show);
+    // The view covers the search bar: hidden there, Tab cannot land on it unseen.
+    for (QWidget *control : QList<QWidget *>{LabelSearch, TxtSearch, LabInSearch, CombSearch, ButtonSearch})
+        control->setVisible(!show);
     if (show) {
         Summary_->raise();
         Summary_->refreshIfStale();
