@@ -277,6 +277,7 @@ private:
     void ButListEnd_Click();
     void MoveListTo(std::optional<qsizetype> position);
     void ButtonSearch_Click();
+    void ShowSearchResult(std::optional<qsizetype> found);
     void SearchNext();
     void CombSearch_Click(int index);
     void CombSearch_Change();
