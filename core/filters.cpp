@@ -391,26 +391,14 @@ bool FilterStack::passes(const LogTable &table, RowId id) const
 {
     if (filters_.empty())
         return true;
-    int lastColumn = 0;
-    for (const RowFilter &filter : filters_)
-        lastColumn = std::max(lastColumn, filter.column());
-    if (lastColumn == 0)
-        return std::all_of(filters_.begin(), filters_.end(), [&](const RowFilter &f) { return f.passes(table, id); });
-    const std::string_view line = table.lineBytes(id);
+    if (filters_.size() == 1)
+        return filters_.front().passes(table, id);
+    // Several filters read the row's cells from one cut of its line.
+    const auto cells = table.cellsBytes(id);
     const LineEncoding encoding = table.encoding(id);
-    const ParsedLine parsed = table.parse(id, lastColumn);
-    for (const RowFilter &filter : filters_) {
-        std::string_view cell;
-        if (filter.column() == 0) {
-            cell = TypeBytes(line, encoding, TypeOfLine(line));
-        } else {
-            const ParsedLine::Range range = parsed.cells[size_t(filter.column())];
-            cell = line.substr(range.begin, range.end - range.begin);
-        }
-        if (!filter.passesCell(cell, encoding))
-            return false;
-    }
-    return true;
+    return std::all_of(filters_.begin(), filters_.end(), [&](const RowFilter &filter) {
+        return filter.passesCell(cells[size_t(filter.column())], encoding);
+    });
 }
 
 void ApplyFilterStack(LogTable &table, const FilterStack &stack)

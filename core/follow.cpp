@@ -263,6 +263,13 @@ public:
         rows.push_back(LogTable::packRow(base + lineOffset, qsizetype(line.size()), encoding, protocolWidthBefore,
                                          parsed.isDeny));
     }
+    void addEntry(std::string_view line, qint64 lineOffset, LineEncoding encoding, const MappedLine &entry,
+                  const EntryContext &context) override
+    {
+        if (rows.contexts.empty() || !(rows.contexts.back().second == context))
+            rows.contexts.emplace_back(rows.size(), context);
+        rows.push_back(LogTable::packEntry(base + lineOffset, qsizetype(line.size()), encoding, entry));
+    }
     RowBlock rows;
     qint64 base = 0; // where the piece's bytes lie in the table's text
 };
@@ -292,8 +299,19 @@ FollowFeed::~FollowFeed() = default;
 void FollowFeed::restart(const LineParseState &state, qint64 linesBefore)
 {
     lineFeed_ = std::make_unique<LineFeed>(*sink_, state, linesBefore);
+    if (format_)
+        lineFeed_->continueFormat(*format_);
     beforeUnterminated_.reset();
     unterminatedRow_.reset();
+}
+
+void FollowFeed::continueFormat(const LoadResult &loaded)
+{
+    format_.reset();
+    if (loaded.format != LogFormat::Native)
+        format_ = loaded;
+    if (format_)
+        lineFeed_->continueFormat(*format_);
 }
 
 FollowFeed::Batch FollowFeed::feed(const QByteArray &lines)
@@ -302,7 +320,7 @@ FollowFeed::Batch FollowFeed::feed(const QByteArray &lines)
     before.firstSkippedLine = 0; // from here on: the first skipped line of this piece
     lineFeed_->rewind(before);
     sink_->base = table_.appendText(std::string_view(lines.constData(), size_t(lines.size())));
-    sink_->rows.clear();
+    sink_->rows = RowBlock();
     lineFeed_->feed(lines, 0);
     const LoadResult &after = lineFeed_->result();
     if (after.skippedLines > before.skippedLines && skipped_ == 0)

@@ -95,6 +95,9 @@ public:
 
     // Carries on after a load (its end state and line count), or starts a new file.
     void restart(const LineParseState &state = {}, qint64 linesBefore = 0);
+    // Reads on in the format of a load of another format, where its reader
+    // stopped; a restart keeps it. A native load puts back the native parser.
+    void continueFormat(const LoadResult &loaded);
 
     struct Batch {
         RowBlock rows;
@@ -127,6 +130,7 @@ private:
     std::unique_ptr<Sink> sink_;
     std::unique_ptr<LineFeed> lineFeed_;
     std::optional<LoadResult> beforeUnterminated_;
+    std::optional<LoadResult> format_;
     std::optional<RowId> unterminatedRow_;
     RequestCounters unterminatedCounters_;
     qint64 skipped_ = 0;

@@ -52,7 +52,24 @@ public:
     {
         lineRows_.push_back(LogTable::packRow(base_ + lineOffset, qsizetype(line.size()), encoding,
                                               protocolWidthBefore, parsed.isDeny));
-        textEnd_ = lineOffset + qint64(line.size());
+        rowAdded(lineOffset + qint64(line.size()));
+    }
+
+    void addEntry(std::string_view line, qint64 lineOffset, LineEncoding encoding, const MappedLine &entry,
+                  const EntryContext &context) override
+    {
+        auto &contexts = lineRows_.contexts;
+        if (contexts.empty() || !(contexts.back().second == context))
+            contexts.emplace_back(lineRows_.size(), context);
+        lineRows_.push_back(LogTable::packEntry(base_ + lineOffset, qsizetype(line.size()), encoding, entry));
+        rowAdded(lineOffset + qint64(line.size()));
+    }
+
+    // `textEnd` counts within the read buffer.
+    void rowAdded(qint64 textEnd)
+    {
+        textEnd_ = textEnd;
+        // The first block as soon as it fills a screen; then by time.
         const bool firstScreen = !sentAny_ && lineRows_.size() == FirstBlockRows;
         if (firstScreen || (lineRows_.size() % CheckEvery == 0 && clock_.elapsed() >= intervalMs_))
             flush();

@@ -5,6 +5,7 @@
 #include "nativepath.h"
 #include "parallelload.h"
 
+#include <QDateTime>
 #include <QFile>
 
 #include <cerrno>
@@ -42,6 +43,11 @@ public:
     {
         table_.appendRow(lineOffset, qsizetype(line.size()), encoding, protocolWidthBefore, parsed);
     }
+    void addEntry(std::string_view line, qint64 lineOffset, LineEncoding encoding, const MappedLine &entry,
+                  const EntryContext &context) override
+    {
+        table_.appendEntry(lineOffset, qsizetype(line.size()), encoding, entry, context);
+    }
 
 private:
     LogTable &table_;
@@ -57,6 +63,8 @@ public:
     {
     }
 
+    // Lines handed on, skipped or ignored so far.
+    qint64 linesTaken() const { return result_.lineCount + notEntries_; }
     LineParseState &state() { return state_; }
 
     // Returns false when a line does not fit the format.
@@ -86,7 +94,7 @@ private:
     bool tooLong()
     {
         result_.error.kind = LoadError::Kind::LineTooLong;
-        result_.error.lineNumber = result_.lineCount + 1;
+        result_.error.lineNumber = linesTaken() + 1;
         result_.error.lineLimit = qint64(maxLineLength_);
         return false;
     }
@@ -95,6 +103,10 @@ private:
     {
         const int widthBefore = state_.ProtocolWidth;
         const LineEncoding encoding = ascii ? LineEncoding::Ascii : DetectEncoding(line);
+        if (result_.format != LogFormat::Native) {
+            takeEntry(line, offset, encoding);
+            return true;
+        }
         ParsedLine parsed;
         const LineParseState before = state_;
         const ParseFailure failure = ParseLogLine(line, encoding, state_, parsed);
@@ -118,9 +130,29 @@ private:
         return true;
     }
 
+    void takeEntry(std::string_view line, qint64 offset, LineEncoding encoding)
+    {
+        switch (result_.entryReader.read(line, entry_)) {
+        case LineOutcome::Entry:
+            sink_.addEntry(line, offset, encoding, entry_, result_.entryReader.context()); // counted once stored
+            ++result_.lineCount;
+            result_.counters.add(entry_.type, entry_.protocol);
+            break;
+        case LineOutcome::Skipped:
+            ++result_.skippedCount;
+            ++notEntries_;
+            break;
+        case LineOutcome::Ignored:
+            ++notEntries_;
+            break;
+        }
+    }
+
     LogLineSink &sink_;
     LoadResult &result_;
     LineParseState state_;
+    MappedLine entry_;
+    qint64 notEntries_ = 0; // lines of another format that were skipped or ignored
     size_t maxLineLength_;
     size_t scanned_ = 0;
     bool skipBadLines_ = false;
@@ -139,6 +171,31 @@ void adviseHugePages(QByteArray &buffer)
 #else
     Q_UNUSED(buffer);
 #endif
+}
+
+LogFormat FormatAsked(InputFormat input)
+{
+    switch (input) {
+    case InputFormat::Netfilter:
+        return LogFormat::Netfilter;
+    case InputFormat::WindowsFirewall:
+        return LogFormat::WindowsFirewall;
+    case InputFormat::Auto:
+    case InputFormat::Native:
+        break;
+    }
+    return LogFormat::Native;
+}
+
+// The format's reader starts with the year of the file's modification time.
+void ChooseFormat(LoadResult &result, LogFormat format, const QFile &file)
+{
+    struct stat status {};
+    const QDateTime modified = ::fstat(file.handle(), &status) == 0
+                                   ? QDateTime::fromSecsSinceEpoch(qint64(status.st_mtime))
+                                   : QDateTime::currentDateTime();
+    result.format = format;
+    result.entryReader = EntryReader(format, ClockOfModification(modified));
 }
 
 bool fileError(LoadResult &result, LoadError::Kind kind, const QString &reason)
@@ -208,6 +265,10 @@ void readLines(QFile &file, qint64 length, QByteArray &buffer, const ReadOptions
     qint64 position = from;
     bool atEnd = false;
     bool markChecked = from > 0; // a UTF-8 byte-order mark at the start is skipped
+    // A read that goes on from a later start keeps the native format it began in.
+    bool formatKnown = from > 0 || options.inputFormat != InputFormat::Auto;
+    if (options.inputFormat != InputFormat::Auto)
+        ChooseFormat(result, FormatAsked(options.inputFormat), file);
     while (!atEnd && sink.wantsMore()) {
         if (options.cancel && options.cancel->load(std::memory_order_relaxed)) {
             result.cancelled = true;
@@ -234,6 +295,13 @@ void readLines(QFile &file, qint64 length, QByteArray &buffer, const ReadOptions
                 next += qsizetype(Utf8ByteOrderMark.size());
                 result.consumed += qint64(Utf8ByteOrderMark.size());
             }
+        }
+        if (!formatKnown) {
+            const std::string_view head(buffer.constData() + next, size_t(buffer.size() - next));
+            if (qsizetype(head.size()) < DetectionWindow && !atEnd)
+                continue; // read on until the detection window is full
+            formatKnown = true;
+            ChooseFormat(result, DetectLogFormat(head, atEnd), file);
         }
         const qsizetype cutFrom = next;
         const bool ok = cutter.cut(buffer, next, atEnd && !options.holdBackUnterminated);
@@ -262,11 +330,12 @@ bool refuseUnlessRegular(const QString &path, LoadResult &result)
 } // namespace
 
 LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLineSink &sink,
-                   const LoadProgress &progress, qint64 maxLineLength)
+                   const LoadProgress &progress, qint64 maxLineLength, InputFormat inputFormat)
 {
     ReadOptions options;
     options.keepText = keepText;
     options.maxLineLength = maxLineLength;
+    options.inputFormat = inputFormat;
     return ReadLog(path, buffer, options, sink, progress);
 }
 
@@ -300,19 +369,39 @@ LoadResult ReadLog(const QString &path, QByteArray &buffer, const ReadOptions &o
         result.error = LoadError();
         result.error.kind = LoadError::Kind::OutOfMemory;
         result.error.path = path;
-        result.error.lineNumber = result.lineCount + 1;
+        result.error.lineNumber = cutter.linesTaken() + 1;
         if (!keepText)
             buffer = QByteArray();
     }
     return result;
 }
 
-LoadResult LoadLogInto(LogTable &table, const QString &path, const LoadProgress &progress)
+LoadResult StartReading(const QString &path, InputFormat input)
+{
+    LoadResult result;
+    QFile file;
+    qint64 length = 0;
+    if (!openLog(path, file, length, result))
+        return LoadResult();
+    if (input != InputFormat::Auto) {
+        ChooseFormat(result, FormatAsked(input), file);
+        return result;
+    }
+    QByteArray head = file.read(DetectionWindow + qint64(Utf8ByteOrderMark.size()));
+    std::string_view view(head.constData(), size_t(head.size()));
+    if (view.starts_with(Utf8ByteOrderMark))
+        view.remove_prefix(Utf8ByteOrderMark.size());
+    ChooseFormat(result, DetectLogFormat(view, file.atEnd()), file);
+    return result;
+}
+
+LoadResult LoadLogInto(LogTable &table, const QString &path, const LoadProgress &progress, InputFormat inputFormat)
 {
     TableSink sink(table);
     ReadOptions options;
     options.keepText = true;
     options.regularFileOnly = true;
+    options.inputFormat = inputFormat;
     if (table.hasText()) // a second log is read after the first one's text
         return ReadLog(path, table.text(), options, sink, progress);
     ParallelLoadOptions parallel;
@@ -340,6 +429,12 @@ LineFeed::LineFeed(LogLineSink &sink, const LineParseState &state, qint64 linesB
 }
 
 LineFeed::~LineFeed() = default;
+
+void LineFeed::continueFormat(const LoadResult &loaded)
+{
+    result_.format = loaded.format;
+    result_.entryReader = loaded.entryReader;
+}
 
 void LineFeed::feed(const QByteArray &buffer, qsizetype from)
 {

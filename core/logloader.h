@@ -1,6 +1,8 @@
 #pragma once
 
 #include "counters.h"
+#include "formats/entryreader.h"
+#include "formats/logformat.h"
 #include "logline.h"
 
 #include <QByteArray>
@@ -30,7 +32,7 @@ struct LoadError {
 struct LoadResult {
     LoadError error;
     RequestCounters counters; // the counts of the lines read, also after a failure
-    qint64 lineCount = 0;     // lines parsed successfully
+    qint64 lineCount = 0;     // lines parsed successfully (the entries, in another format)
     // Lines that did not fit the format and were skipped (only where skipping is
     // asked for: a followed log), and the number of the first of them.
     qint64 skippedLines = 0;
@@ -40,6 +42,11 @@ struct LoadResult {
     qint64 consumed = 0;
     LineParseState endState; // the parser state after the last line taken
     bool cancelled = false;  // stopped by ReadOptions::cancel; the rest is unread
+    LogFormat format = LogFormat::Native; // as asked for, or as detected
+    qint64 skippedCount = 0;  // lines of another format that were not firewall entries
+    // Where reading stopped in another format (e.g. its "#Fields:" layout), for
+    // reading lines appended later.
+    EntryReader entryReader;
 
     bool ok() const { return error.kind == LoadError::Kind::None; }
 };
@@ -62,6 +69,9 @@ public:
     virtual ~LogLineSink() = default;
     virtual void addLine(std::string_view line, qint64 lineOffset, LineEncoding encoding,
                          int protocolWidthBefore, const ParsedLine &parsed) = 0;
+    // An entry of another format; `context` is what cutting it again needs.
+    virtual void addEntry(std::string_view line, qint64 lineOffset, LineEncoding encoding, const MappedLine &entry,
+                          const EntryContext &context) = 0;
     // Asked before each block is read: false ends the read there, without
     // cutting a last line that may be incomplete (an export whose output has
     // failed). The result then tells of the lines read so far.
@@ -95,10 +105,14 @@ struct ReadOptions {
     qint64 maxLineLength = MaxLineLength;
     // From a later start, the buffer receives the file's bytes from start.offset on.
     ReadStart start;
+    // Auto: the format that the first DetectionWindow bytes show.
+    InputFormat inputFormat = InputFormat::Auto;
 };
 
 // Reads a whole log line by line and parses every line, starting from a fresh
-// LineParseState. A line ends at CR, CR LF or LF; a final terminator gives no
+// LineParseState. The format is `inputFormat`, or with Auto the one its first
+// DetectionWindow bytes show. Lines of another format that are not firewall
+// entries are skipped and counted, never a failure. A line ends at CR, CR LF or LF; a final terminator gives no
 // extra line; a UTF-8 byte-order mark at the start of the file is skipped.
 // Stops at the first line that does not fit the format; the lines before it
 // have reached the sink. Lines appended by another process while the read runs
@@ -107,9 +121,16 @@ struct ReadOptions {
 // lineOffset indexes it; otherwise `buffer` is scratch space.
 // `path` may carry bytes that are not UTF-8 (see PathFromNative).
 LoadResult ReadLog(const QString &path, QByteArray &buffer, bool keepText, LogLineSink &sink,
-                   const LoadProgress &progress = {}, qint64 maxLineLength = MaxLineLength);
+                   const LoadProgress &progress = {}, qint64 maxLineLength = MaxLineLength,
+                   InputFormat inputFormat = InputFormat::Auto);
 LoadResult ReadLog(const QString &path, QByteArray &buffer, const ReadOptions &options, LogLineSink &sink,
                    const LoadProgress &progress = {});
+
+// The format of the log at `path` (`input`, or with Auto the one its first
+// DetectionWindow bytes show) and a fresh reader for it, in `format` and
+// `entryReader`; for reading its lines in pieces with LineFeed. A file that
+// cannot be read reads as the native log.
+LoadResult StartReading(const QString &path, InputFormat input);
 
 // Parses lines that arrive in pieces (a followed log), carrying the parser state
 // on from piece to piece. Each piece holds whole lines, each with its line end,
@@ -121,6 +142,10 @@ public:
     ~LineFeed();
     LineFeed(const LineFeed &) = delete;
     LineFeed &operator=(const LineFeed &) = delete;
+
+    // Reads on in the format of `loaded` (and where its reader stopped, e.g. the
+    // "#Fields:" layout of a Windows Firewall log) instead of the native one.
+    void continueFormat(const LoadResult &loaded);
 
     // Parses the lines of buffer[from, end); lineOffset passed to the sink indexes `buffer`.
     void feed(const QByteArray &buffer, qsizetype from);
@@ -140,4 +165,5 @@ private:
 // empties). On failure the rows of the lines before the bad one stay. Only a
 // regular file is loaded: anything else (a FIFO, a device) fails at once
 // rather than blocking the window or never ending.
-LoadResult LoadLogInto(LogTable &table, const QString &path, const LoadProgress &progress = {});
+LoadResult LoadLogInto(LogTable &table, const QString &path, const LoadProgress &progress = {},
+                       InputFormat inputFormat = InputFormat::Auto);

@@ -2,6 +2,7 @@
 
 #include "mappedfile.h"
 
+#include <array>
 #include <atomic>
 #include <numeric>
 #include <unordered_map>
@@ -72,6 +73,7 @@ void LogTable::clear()
     text_ = QByteArray();
     appended_.clear();
     rows_->clear();
+    contexts_.clear();
     order_ = {};
     identityOrder_ = true;
     shown_ = {};
@@ -87,6 +89,7 @@ void LogTable::swap(LogTable &other) noexcept
     text_.swap(other.text_);
     appended_.swap(other.appended_);
     rows_.swap(other.rows_);
+    contexts_.swap(other.contexts_);
     order_.swap(other.order_);
     std::swap(identityOrder_, other.identityOrder_);
     shown_.swap(other.shown_);
@@ -207,6 +210,30 @@ bool LogTable::isDeny(RowId id) const
     return (*rows_)[id].flags & StoredRow::DenyFlag;
 }
 
+bool LogTable::isMapped(RowId id) const
+{
+    return (*rows_)[id].flags & StoredRow::MappedFlag;
+}
+
+bool LogTable::isLogOnly(RowId id) const
+{
+    const quint16 flags = (*rows_)[id].flags;
+    return (flags & StoredRow::MappedFlag)
+           && LineType((flags & StoredRow::WidthMask) >> StoredRow::WidthShift) == LineType::Other;
+}
+
+const MappedLine &LogTable::recut(RowId id) const
+{
+    // Several slots, so that a caller may hold the cells of a few rows at once.
+    thread_local std::array<MappedLine, 8> recutLines;
+    thread_local size_t next = 0;
+    MappedLine &out = recutLines[next++ % recutLines.size()];
+    const auto after = std::upper_bound(contexts_.begin(), contexts_.end(), id,
+                                        [](RowId row, const auto &context) { return row < context.first; });
+    RecutEntry(lineBytes(id), std::prev(after)->second, out); // it was read as an entry when it was loaded
+    return out;
+}
+
 ParsedLine LogTable::parse(RowId id, int lastColumn) const
 {
     const StoredRow &row = (*rows_)[id];
@@ -220,6 +247,14 @@ ParsedLine LogTable::parse(RowId id, int lastColumn) const
 
 std::string_view LogTable::cellBytes(RowId id, int column) const
 {
+    if (isMapped(id)) {
+        const auto type = LineType(((*rows_)[id].flags & StoredRow::WidthMask) >> StoredRow::WidthShift);
+        if (column <= ColType)
+            return MappedTypeText(type);
+        if (column == ColAction)
+            return MappedActionText(type);
+        return recut(id).cells[size_t(std::min(column, ColumnCount - 1))];
+    }
     const std::string_view line = lineBytes(id);
     if (column <= 0)
         return TypeBytes(line, encoding(id), TypeOfLine(line)); // no need to cut the line
@@ -234,6 +269,8 @@ QString LogTable::cell(RowId id, int column) const
 
 std::array<std::string_view, ColumnCount> LogTable::cellsBytes(RowId id) const
 {
+    if (isMapped(id))
+        return recut(id).cells;
     const std::string_view line = lineBytes(id);
     const ParsedLine parsed = parse(id);
     std::array<std::string_view, ColumnCount> cells;
@@ -247,6 +284,14 @@ std::array<std::string_view, ColumnCount> LogTable::cellsBytes(RowId id) const
 
 LogRecord LogTable::record(RowId id) const
 {
+    if (isMapped(id)) {
+        const MappedLine &entry = recut(id);
+        LogRecord record;
+        for (int column = 0; column < ColumnCount; ++column)
+            record.cell(column) = DecodeText(entry.cells[size_t(column)], encoding(id));
+        record.IsDeny = entry.isDeny();
+        return record;
+    }
     return MakeRecord(lineBytes(id), encoding(id), parse(id));
 }
 
@@ -270,8 +315,12 @@ void LogTable::appendRow(qint64 lineOffset, qsizetype lineLength, LineEncoding e
 
 void LogTable::appendRows(const RowBlock &rows)
 {
-    for (const StoredRow &row : rows)
-        pushRow(row);
+    auto context = rows.contexts.begin();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        for (; context != rows.contexts.end() && context->first == i; ++context)
+            noteContext(nextRowId(), context->second);
+        pushRow(rows[i]);
+    }
 }
 
 void LogTable::pushRow(const StoredRow &row)
@@ -312,6 +361,30 @@ bool LogTable::textIntact() const
     return !mapped_ || !mapped_->shrank();
 }
 
+StoredRow LogTable::packEntry(qint64 lineOffset, qsizetype lineLength, LineEncoding encoding, const MappedLine &entry)
+{
+    StoredRow row{};
+    row.offsetLow = quint32(lineOffset);
+    row.offsetHigh = quint16(lineOffset >> 32);
+    row.length = quint32(lineLength);
+    row.flags = quint16(quint16(encoding) | (quint16(entry.type) << StoredRow::WidthShift) | StoredRow::MappedFlag
+                        | (entry.isDeny() ? StoredRow::DenyFlag : 0));
+    return row;
+}
+
+void LogTable::noteContext(RowId id, const EntryContext &context)
+{
+    if (contexts_.empty() || !(contexts_.back().second == context))
+        contexts_.emplace_back(id, context);
+}
+
+void LogTable::appendEntry(qint64 lineOffset, qsizetype lineLength, LineEncoding encoding, const MappedLine &entry,
+                           const EntryContext &context)
+{
+    noteContext(nextRowId(), context);
+    pushRow(packEntry(textBase_ + lineOffset, lineLength, encoding, entry));
+}
+
 bool LogTable::withdrawLastRow(RowId id)
 {
     if (rows_->size() == 0 || id != RowId(rows_->size() - 1))
@@ -320,6 +393,8 @@ bool LogTable::withdrawLastRow(RowId id)
         order_.erase(std::find(order_.begin(), order_.end(), id));
     if (filtered_)
         std::erase(shown_, id);
+    if (!contexts_.empty() && contexts_.back().first == id)
+        contexts_.pop_back();
     rows_->pop_back();
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "columns.h"
+#include "formats/entryreader.h"
 #include "logline.h"
 
 #include <QByteArray>
@@ -47,6 +48,7 @@ struct StoredRow {
         WidthMask = 0x3 << WidthShift,
         DenyFlag = 1 << 4,       // cell 0 drawn red
         HiddenFlag = 1 << 5,     // hidden by the filters
+        MappedFlag = 1 << 6,     // an entry of another format; the width bits hold its LineType
     };
 
     qint64 offset() const { return qint64(offsetLow) | (qint64(offsetHigh) << 32); }
@@ -55,8 +57,12 @@ struct StoredRow {
 };
 static_assert(sizeof(StoredRow) == 12);
 
-// Rows made away from the table (by a loader thread), appended as one block.
-using RowBlock = std::vector<StoredRow>;
+// Rows made away from the table (by a loader thread), appended as one block;
+// for entries of another format, the context each holds from (its index in
+// the block on).
+struct RowBlock : std::vector<StoredRow> {
+    std::vector<std::pair<size_t, EntryContext>> contexts;
+};
 using RowBlocks = std::vector<RowBlock>;
 
 // Orders rows by the active sort: less(a, b) is true when a goes before b.
@@ -101,24 +107,27 @@ public:
     // Present positions of several rows in one pass; -1 for a row that has gone.
     std::vector<qsizetype> positionsOf(const std::vector<RowId> &ids) const;
 
-    // Cell texts. Column 0 (or below) is "Deny", "Permit" or the line's first character.
+    // Cell texts. Column 0 (or below) is "Deny", "Permit" or the line's first
+    // character; "Log" for a logged-only entry of another format.
     QString cell(RowId id, int column) const;
-    // A cell's bytes within the text, in the row's encoding; for fast scans.
+    // A cell's bytes in the row's encoding; for fast scans. They lie within the
+    // text, except for cells that an entry of another format makes (a
+    // reformatted date, "ICMP Echo", ...): those stay valid only until a few
+    // more cells are asked for on the same thread, so read them at once.
     std::string_view cellBytes(RowId id, int column) const;
     // All eleven cells of a row at once (one cut of its line).
     LogRecord record(RowId id) const;
     // The bytes of all eleven cells at once, in the row's encoding; for fast scans.
     std::array<std::string_view, ColumnCount> cellsBytes(RowId id) const;
     bool isDeny(RowId id) const;
+    // An entry of another format that neither permits nor denies (Type "Log").
+    bool isLogOnly(RowId id) const;
     // The raw bytes of a row's line and how they decode; for fast scans.
     std::string_view lineBytes(RowId id) const;
     LineEncoding encoding(RowId id) const;
     // Asks the processor for a row's place (stage 0) or its line (stage 1)
     // ahead of use, for scans in the present order, which jump around the text.
     void prefetch(RowId id, int stage) const;
-    // Cuts a row's line again, up to cell lastColumn; the ranges index
-    // lineBytes(id). For scans that read several cells of each row.
-    ParsedLine parse(RowId id, int lastColumn = ColOwner) const;
 
     // --- Loading. A row's offset counts through three parts of the text, one
     // after the other: the mapped log file (below textBase()), the text buffer
@@ -134,9 +143,13 @@ public:
     // A parsed line at `lineOffset` within the text buffer.
     void appendRow(qint64 lineOffset, qsizetype lineLength, LineEncoding encoding,
                    int protocolWidthBefore, const ParsedLine &parsed);
+    // An entry of another format at `lineOffset` within the text buffer, read in `context`.
+    void appendEntry(qint64 lineOffset, qsizetype lineLength, LineEncoding encoding, const MappedLine &entry,
+                     const EntryContext &context);
     // A row whose line lies at `lineOffset` in the row offsets' count.
     static StoredRow packRow(qint64 lineOffset, qsizetype lineLength, LineEncoding encoding,
                              int protocolWidthBefore, bool isDeny);
+    static StoredRow packEntry(qint64 lineOffset, qsizetype lineLength, LineEncoding encoding, const MappedLine &entry);
     // Appends rows at the end of the present order, in one go.
     void appendRows(const RowBlock &rows);
     // While another thread still reads the log into its own buffer, the table
@@ -186,6 +199,11 @@ private:
     class RowStore;
 
     qsizetype storedRowCount() const;
+    // Cuts a row's line again, up to cell lastColumn; the ranges index lineBytes(id).
+    ParsedLine parse(RowId id, int lastColumn = ColOwner) const;
+    bool isMapped(RowId id) const;
+    // Cuts an entry of another format again, into one of a few per-thread slots.
+    const MappedLine &recut(RowId id) const;
     void materializeOrder();
     void setHidden(RowId id, bool hidden);
     // Takes the shown rows from the whole order again, after a reorder.
@@ -193,6 +211,7 @@ private:
 
     std::string_view appendedBytes(qint64 offset, qsizetype length) const;
     void pushRow(const StoredRow &row);
+    void noteContext(RowId id, const EntryContext &context);
 
     std::shared_ptr<const MappedFile> mapped_;
     const char *mappedBytes_ = nullptr;
@@ -206,6 +225,9 @@ private:
     };
     std::vector<TextBlock> appended_;
     std::unique_ptr<RowStore> rows_;
+    // The contexts of the entries of other formats: each holds from its row
+    // on, up to the next one's row (a change of "#Fields:" starts a new one).
+    std::vector<std::pair<RowId, EntryContext>> contexts_;
     // The present order of every row; while identityOrder_ holds, index i is
     // row i and order_ is left empty to save memory on a freshly loaded log.
     std::vector<RowId> order_;

@@ -47,6 +47,16 @@ size_t completeLinesEnd(std::string_view text, qint64 maxLineLength)
     return end == 0 ? 0 : from + end;
 }
 
+// Only the native format is cut in parallel; a log of another format is read
+// line by line. `text` starts after any byte-order mark.
+bool parsesInParallel(std::string_view text, InputFormat asked)
+{
+    if (asked != InputFormat::Auto)
+        return asked == InputFormat::Native;
+    const std::string_view head = text.substr(0, size_t(DetectionWindow));
+    return DetectLogFormat(head, head.size() == text.size()) == LogFormat::Native;
+}
+
 LoadResult shrankWhileRead(const QString &path, const LoadResult &partial)
 {
     LoadResult result = partial;
@@ -101,7 +111,7 @@ LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArr
     const std::string_view text = mapped ? mapped->bytes() : std::string_view();
     const size_t first = text.starts_with(Utf8ByteOrderMark) ? Utf8ByteOrderMark.size() : 0;
     const size_t complete = completeLinesEnd(text, options.read.maxLineLength);
-    if (complete <= first)
+    if (complete <= first || !parsesInParallel(text.substr(first), options.read.inputFormat))
         return readRest(path, sink, buffer, options, ReadStart(), 0);
 
     sink.useMapping(mapped, qint64(complete));

@@ -8,10 +8,11 @@
 class MappedFile;
 
 // Receives a log loaded by LoadLogParallel: first the mapping, then the lines
-// of the mapped part in blocks, then (through LogLineSink::addLine) the lines
-// read after it one at a time, e.g. lines appended while the load ran. The
-// offsets of those count from the start of the read buffer, which holds the
-// file from the offset given to readingFrom() on.
+// of the mapped part in blocks, then (through LogLineSink) the lines read
+// after it one at a time, e.g. lines appended while the load ran, or every
+// entry of a log of another format. The offsets of those count from the start
+// of the read buffer, which holds the file from the offset given to
+// readingFrom() on. The default discards every row (counts come from the result).
 class ParallelLoadSink : public LogLineSink {
 public:
     virtual bool wantsRows() const { return false; }
@@ -25,6 +26,7 @@ public:
     virtual bool addBlock(ParsedBlock &&) { return true; }
     virtual void readingFrom(qint64 fileOffset) { Q_UNUSED(fileOffset); }
     void addLine(std::string_view, qint64, LineEncoding, int, const ParsedLine &) override {}
+    void addEntry(std::string_view, qint64, LineEncoding, const MappedLine &, const EntryContext &) override {}
 };
 
 struct ParallelLoadOptions {
@@ -37,9 +39,10 @@ struct ParallelLoadOptions {
 };
 
 // Loads a log with the result ReadLog gives, faster: a regular file's present
-// complete lines are mapped and parsed on every processor; what cannot be
-// mapped (a pipe, an empty file) and what follows the mapped part's last
-// complete line are read as ReadLog reads them, into `buffer`.
+// complete lines in the native format are mapped and parsed on every
+// processor; what cannot be mapped (a pipe, an empty file), a log of another
+// format and what follows the mapped part's last complete line are read as
+// ReadLog reads them, into `buffer`.
 LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArray &buffer,
                            const ParallelLoadOptions &options = {});
 

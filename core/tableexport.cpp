@@ -11,29 +11,32 @@ constexpr qsizetype LineAhead = 16;
 
 } // namespace
 
-std::string_view ExportCells::utf8(int column, std::string_view bytes, LineEncoding encoding)
+const RowCells &Utf8CellReader::read(const CellBytes &cells, LineEncoding encoding)
 {
     if (encoding != LineEncoding::Latin1)
-        return bytes;
-    std::string &converted = converted_[size_t(column)];
-    converted.clear();
-    AppendLatin1AsUtf8(converted, bytes);
-    return converted;
-}
-
-const RowCells &ExportCells::cut(std::string_view line, LineEncoding encoding, const ParsedLine &parsed)
-{
-    cells_[ColType] = utf8(ColType, TypeBytes(line, encoding, parsed.type), encoding);
-    for (int column = ColDate; column < ColumnCount; ++column) {
-        const ParsedLine::Range range = parsed.cells[size_t(column)];
-        cells_[size_t(column)] = utf8(column, line.substr(range.begin, range.end - range.begin), encoding);
+        return cells_ = cells;
+    for (size_t column = 0; column < cells.size(); ++column) {
+        converted_[column].clear();
+        AppendLatin1AsUtf8(converted_[column], cells[column]);
+        cells_[column] = converted_[column];
     }
     return cells_;
 }
 
+const RowCells &Utf8CellReader::read(std::string_view line, LineEncoding encoding, const ParsedLine &parsed)
+{
+    CellBytes cells;
+    cells[ColType] = TypeBytes(line, encoding, parsed.type);
+    for (int column = ColDate; column < ColumnCount; ++column) {
+        const ParsedLine::Range range = parsed.cells[size_t(column)];
+        cells[size_t(column)] = line.substr(range.begin, range.end - range.begin);
+    }
+    return read(cells, encoding);
+}
+
 bool ExportShownRows(const LogTable &table, RowWriter &writer, const ExportProgress &progress)
 {
-    ExportCells cells;
+    Utf8CellReader cells;
     const qsizetype total = table.rowCount();
     writer.writeHeader();
     for (qsizetype position = 0; position < total; ++position) {
@@ -44,8 +47,7 @@ bool ExportShownRows(const LogTable &table, RowWriter &writer, const ExportProgr
         if (position + LineAhead < total)
             table.prefetch(table.idAt(position + LineAhead), 1);
         const RowId id = table.idAt(position);
-        const ParsedLine parsed = table.parse(id);
-        writer.writeRow(cells.cut(table.lineBytes(id), table.encoding(id), parsed), parsed.isDeny);
+        writer.writeRow(cells.read(table.cellsBytes(id), table.encoding(id)), table.isDeny(id));
     }
     if (progress)
         progress(total, total);

@@ -6,18 +6,20 @@
 #include <functional>
 #include <string>
 
-// The eleven cells of a parsed line as RowWriter takes them, in UTF-8: ASCII
-// and UTF-8 cells straight from the line's bytes, Latin-1 cells converted.
-// fwlogtool and the viewer's export both go through it, so they write the
-// same bytes for the same line.
-class ExportCells {
+// A row's eleven cells in UTF-8, as RowWriter and the insights take them.
+// ASCII and UTF-8 cells are views of the line itself; the cells of a Latin-1
+// line are converted into buffers of the reader, so the cells stay valid until
+// the next read (and while the line does). fwlogtool and the viewer's export
+// both go through it, so they write the same bytes for the same line.
+class Utf8CellReader {
 public:
-    // The cells stay valid until the next call, and while `line` does.
-    const RowCells &cut(std::string_view line, LineEncoding encoding, const ParsedLine &parsed);
+    using CellBytes = std::array<std::string_view, ColumnCount>;
+
+    const RowCells &read(const CellBytes &cells, LineEncoding encoding);
+    // The cells of a line as the loader cut it (cell 0 from the line's type).
+    const RowCells &read(std::string_view line, LineEncoding encoding, const ParsedLine &parsed);
 
 private:
-    std::string_view utf8(int column, std::string_view bytes, LineEncoding encoding);
-
     RowCells cells_{};
     std::array<std::string, ColumnCount> converted_;
 };

@@ -1,13 +1,16 @@
 #include "fuzzchecks.h"
 
 #include "config.h"
+#include "formats/entryreader.h"
 #include "logline.h"
 #include "logloader.h"
 #include "logtable.h"
 #include "parallelparse.h"
 
+#include <QFileInfo>
 #include <QList>
 #include <QString>
+#include <array>
 #include <fstream>
 #include <optional>
 #include <string_view>
@@ -331,7 +334,7 @@ std::string CheckLoadLog(const uint8_t *data, size_t size)
     std::string_view text = AsView(data, size);
     const std::string path = ScratchFile("firewall.log", text);
     LogTable table;
-    const LoadResult result = LoadLogInto(table, QString::fromStdString(path));
+    const LoadResult result = LoadLogInto(table, QString::fromStdString(path), {}, InputFormat::Native);
     unlink(path.c_str());
 
     if (text.starts_with("\xEF\xBB\xBF"))
@@ -427,3 +430,57 @@ std::string CheckParallelParse(const uint8_t *data, size_t size)
     return {};
 }
 
+std::string CheckLoadOtherFormats(const uint8_t *data, size_t size)
+{
+    std::string_view text = AsView(data, size);
+    const std::string path = ScratchFile("kern.log", text);
+    const QString name = QString::fromStdString(path);
+    const NetfilterClock clock = ClockOfModification(QFileInfo(name).lastModified());
+    LogTable autoTable;
+    const LoadResult detected = LoadLogInto(autoTable, name);
+    std::array<LogTable, 2> tables;
+    const std::array<LogFormat, 2> formats = {LogFormat::Netfilter, LogFormat::WindowsFirewall};
+    std::array<LoadResult, 2> results;
+    for (size_t f = 0; f < formats.size(); ++f)
+        results[f] = LoadLogInto(tables[f], name, {},
+                                 f == 0 ? InputFormat::Netfilter : InputFormat::WindowsFirewall);
+    unlink(path.c_str());
+
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    EXPECT(detected.format == DetectLogFormat(text, true), "the loader's format differs from detection");
+    for (size_t f = 0; f < formats.size(); ++f) {
+        const LogTable &table = tables[f];
+        const LoadResult &result = results[f];
+        EXPECT(result.ok(), "a log of another format fails to load");
+        EntryReader reader(formats[f], clock);
+        MappedLine entry;
+        RequestCounters counters;
+        qint64 entries = 0, skipped = 0;
+        for (std::string_view line : SplitLines(text)) {
+            const LineOutcome outcome = reader.read(line, entry);
+            if (outcome == LineOutcome::Skipped)
+                ++skipped;
+            if (outcome != LineOutcome::Entry)
+                continue;
+            EXPECT(entries < table.rowCount(), "an entry has no row");
+            const RowId id = table.idAt(entries++);
+            EXPECT(table.lineBytes(id) == line, "a row's line differs from the file's line");
+            EXPECT(table.isDeny(id) == entry.isDeny(), "a row's colour differs from its entry");
+            EXPECT(table.isLogOnly(id) == (entry.type == LineType::Other), "a logged-only row is not marked");
+            const LogRecord record = table.record(id);
+            const LineEncoding encoding = DetectEncoding(line);
+            for (int column = 0; column < ColumnCount; ++column) {
+                const std::string_view cell = entry.cells[size_t(column)];
+                EXPECT(table.cellBytes(id, column) == cell, "a row's cell bytes differ from its entry");
+                EXPECT(record.cell(column) == DecodeText(cell, encoding), "a row's cell differs from its entry");
+            }
+            counters.add(entry.type, entry.protocol);
+        }
+        EXPECT(table.rowCount() == entries, "the table holds more rows than entries");
+        EXPECT(result.lineCount == entries, "the entry count differs");
+        EXPECT(result.skippedCount == skipped, "the skipped count differs");
+        EXPECT(result.counters == counters, "the counts differ from the entries read");
+    }
+    return {};
+}

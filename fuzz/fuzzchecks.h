@@ -25,3 +25,8 @@ std::string CheckLoadLog(const uint8_t *data, size_t size);
 // in parallel, must give the rows, counts, failure and end state that parsing
 // its lines one after the other gives.
 std::string CheckParallelParse(const uint8_t *data, size_t size);
+
+// The input is written to a file and loaded as a netfilter and as a Windows
+// Firewall log (and with detection); rows, cells, counts and skipped lines must
+// match the format's reader run over the lines one by one.
+std::string CheckLoadOtherFormats(const uint8_t *data, size_t size);

@@ -35,7 +35,14 @@ public:
                  const ParsedLine &parsed) override
     {
         writeHeaderOnce();
-        writer_.writeRow(cells_.cut(line, encoding, parsed), parsed.isDeny);
+        writer_.writeRow(cells_.read(line, encoding, parsed), parsed.isDeny);
+    }
+
+    void addEntry(std::string_view, qint64, LineEncoding encoding, const MappedLine &entry,
+                  const EntryContext &) override
+    {
+        writeHeaderOnce();
+        writer_.writeRow(cells_.read(entry.cells, encoding), entry.isDeny());
     }
 
     // Once the output has failed, reading on would be wasted work.
@@ -44,7 +51,7 @@ public:
 private:
     RowWriter &writer_;
     const OutputBuffer &out_;
-    ExportCells cells_;
+    Utf8CellReader cells_;
     bool headerWritten_ = false;
 };
 
@@ -70,19 +77,19 @@ int FinishCommand(OutputBuffer &out, const LoadResult &result, std::FILE *err)
     return ExitOk;
 }
 
-int RunExport(const QString &path, ExportFormat format, std::FILE *out, std::FILE *err)
+int RunExport(const QString &path, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err)
 {
     OutputBuffer buffer(out);
     RowWriter writer(format, buffer);
     ExportSink sink(writer, buffer);
     QByteArray scratch;
-    const LoadResult result = ReadLog(path, scratch, false, sink);
+    const LoadResult result = ReadLog(path, scratch, false, sink, {}, MaxLineLength, input);
     if (result.ok() || result.error.kind == LoadError::Kind::BadLine)
         sink.writeHeaderOnce();
     return FinishCommand(buffer, result, err);
 }
 
-int RunExportFollow(const QString &path, ExportFormat format, std::FILE *out, std::FILE *err)
+int RunExportFollow(const QString &path, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err)
 {
     if (::access(NativeFromPath(path).constData(), F_OK) != 0) {
         LoadError missing;
@@ -96,7 +103,14 @@ int RunExportFollow(const QString &path, ExportFormat format, std::FILE *out, st
     ExportSink sink(writer, buffer);
     sink.writeHeaderOnce();
     buffer.flush();
-    auto feed = std::make_unique<LineFeed>(sink);
+    // Lines of another format are read by its reader, which goes on from batch to batch.
+    const LoadResult start = StartReading(path, input);
+    const auto newFeed = [&] {
+        auto feed = std::make_unique<LineFeed>(sink);
+        feed->continueFormat(start);
+        return feed;
+    };
+    auto feed = newFeed();
     LogFollower follower;
     QObject::connect(&follower, &LogFollower::linesAppended, [&](const QByteArray &lines) {
         LoadResult before = feed->result();
@@ -115,11 +129,11 @@ int RunExportFollow(const QString &path, ExportFormat format, std::FILE *out, st
     });
     QObject::connect(&follower, &LogFollower::rotated, [&] {
         ReportLine(err, QStringLiteral("%1 was rotated: reading the new file").arg(path));
-        feed = std::make_unique<LineFeed>(sink);
+        feed = newFeed();
     });
     QObject::connect(&follower, &LogFollower::truncated, [&] {
         ReportLine(err, QStringLiteral("%1 was truncated: reading it again from the start").arg(path));
-        feed = std::make_unique<LineFeed>(sink);
+        feed = newFeed();
     });
     QuitOnStopSignals();
     follower.start(path, 0);
@@ -133,12 +147,14 @@ int RunExportFollow(const QString &path, ExportFormat format, std::FILE *out, st
     return ExitOk;
 }
 
-int RunStats(const QString &path, std::FILE *out, std::FILE *err)
+int RunStats(const QString &path, InputFormat input, std::FILE *out, std::FILE *err)
 {
     OutputBuffer buffer(out);
     ParallelLoadSink sink; // counts come from the load result; no rows are needed
     QByteArray scratch;
-    const LoadResult result = LoadLogParallel(path, sink, scratch);
+    ParallelLoadOptions options;
+    options.read.inputFormat = input;
+    const LoadResult result = LoadLogParallel(path, sink, scratch, options);
     if (result.ok()) {
         const RequestCounters &counts = result.counters;
         const std::pair<const char *, qint64> lines[] = {
@@ -147,6 +163,9 @@ int RunStats(const QString &path, std::FILE *out, std::FILE *err)
         };
         for (const auto &[name, count] : lines)
             buffer.append(std::string(name) + ' ' + std::to_string(count) + '\n');
+        // Never for the personal firewall's log, whose output stays as it was.
+        if (result.format != LogFormat::Native && result.skippedCount > 0)
+            buffer.append("Skipped " + std::to_string(result.skippedCount) + '\n');
     }
     return FinishCommand(buffer, result, err);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exportformat.h"
+#include "formats/logformat.h"
 #include "logloader.h"
 #include "outputbuffer.h"
 
@@ -14,18 +15,20 @@ enum ExitStatus : int { ExitOk = 0, ExitLoadFailed = 1, ExitUsage = 2 };
 // failed load or a failed write on `err`.
 int FinishCommand(OutputBuffer &out, const LoadResult &result, std::FILE *err);
 
-// Writes one row per line of the log at `path` to `out`, in file order. When
+// Writes one row per entry of the log at `path` to `out`, in file order. When
 // the log fails to load, the rows before the bad line are written, then one
 // line naming file, line and cause goes to `err`.
-int RunExport(const QString &path, ExportFormat format, std::FILE *out, std::FILE *err);
+int RunExport(const QString &path, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err);
 
 // Writes every line of the log at `path` to `out` as RunExport does, then each
 // line appended to it, through rotation and truncation, until SIGINT or
 // SIGTERM (then ExitOk). `out` is flushed after each batch of lines. A line that
 // does not fit the format is skipped with a note on `err`. Needs a
 // QCoreApplication.
-int RunExportFollow(const QString &path, ExportFormat format, std::FILE *out, std::FILE *err);
+int RunExportFollow(const QString &path, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err);
 
 // Writes the request counts of the log at `path` to `out`, one "Name N" per
-// line. A log that fails to load gives no counts, only the line on `err`.
-int RunStats(const QString &path, std::FILE *out, std::FILE *err);
+// line, and "Skipped N" last when a log of another format had lines that were
+// not firewall entries. A log that fails to load gives no counts, only the
+// line on `err`.
+int RunStats(const QString &path, InputFormat input, std::FILE *out, std::FILE *err);

@@ -51,6 +51,13 @@ public:
         count_(InsightLine{cells, parsed.isDeny, needsDate_ ? dates_.read(cells[ColDate]) : std::nullopt});
     }
 
+    void addEntry(std::string_view, qint64, LineEncoding encoding, const MappedLine &entry,
+                  const EntryContext &) override
+    {
+        const RowCells &cells = reader_.read(entry.cells, encoding);
+        count_(InsightLine{cells, entry.isDeny(), needsDate_ ? dates_.read(cells[ColDate]) : std::nullopt});
+    }
+
 private:
     Utf8CellReader reader_;
     LogDateReader dates_;
@@ -60,11 +67,11 @@ private:
 
 // Reads the whole log through `count`; true when there is something to write
 // (the log loaded, or failed only on a line after those counted).
-template <class Count> LoadResult ReadInsights(const QString &path, bool needsDate, Count count)
+template <class Count> LoadResult ReadInsights(const QString &path, InputFormat input, bool needsDate, Count count)
 {
     InsightSink<Count> sink(needsDate, std::move(count));
     QByteArray scratch;
-    return ReadLog(path, scratch, false, sink);
+    return ReadLog(path, scratch, false, sink, {}, MaxLineLength, input);
 }
 
 bool HasCounts(const LoadResult &result)
@@ -144,7 +151,7 @@ std::string ReadInsightOption(InsightCommand command, const std::vector<std::str
 int RunTop(const QString &path, const InsightOptions &options, std::FILE *out, std::FILE *err)
 {
     TopCounter counter;
-    const LoadResult result = ReadInsights(path, false, [&](const InsightLine &line) {
+    const LoadResult result = ReadInsights(path, options.input, false, [&](const InsightLine &line) {
         if (options.lines == InsightOptions::Lines::All || line.isDeny == (options.lines == InsightOptions::Lines::Denied))
             counter.add(line.value(options.column), line.isDeny);
     });
@@ -164,7 +171,7 @@ int RunHistogram(const QString &path, const InsightOptions &options, std::FILE *
 {
     TimeHistogram histogram;
     const LoadResult result =
-        ReadInsights(path, true, [&](const InsightLine &line) { histogram.add(line.when, line.isDeny); });
+        ReadInsights(path, options.input, true, [&](const InsightLine &line) { histogram.add(line.when, line.isDeny); });
     OutputBuffer buffer(out);
     if (HasCounts(result)) {
         histogram.forEachBar(options.bucket, [&](const HistogramBar &bar) {
@@ -183,7 +190,7 @@ int RunScans(const QString &path, const InsightOptions &options, std::FILE *out,
 {
     ScanDetector detector;
     LogDateReader dates;
-    const LoadResult result = ReadInsights(path, false, [&](const InsightLine &line) {
+    const LoadResult result = ReadInsights(path, options.input, false, [&](const InsightLine &line) {
         if (line.isDeny) // only denied lines need their date read
             detector.add(line.value(ColFrom), line.value(ColProtocol), line.value(ColPortTo), true,
                          dates.read(line.cells[ColDate]));

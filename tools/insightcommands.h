@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/logformat.h"
 #include "scandetector.h"
 #include "timehistogram.h"
 
@@ -18,6 +19,7 @@ struct InsightOptions {
     Lines lines = Lines::All;  // top --deny / --permit
     qint64 bucket = BucketSize::Hour; // histogram --bucket
     ScanRule rule;             // scans --min-ports, --window
+    InputFormat input = InputFormat::Auto; // --input-format
 };
 
 enum class InsightCommand { Top, Histogram, Scans };

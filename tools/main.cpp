@@ -15,11 +15,11 @@
 
 namespace {
 
-constexpr char UsageText[] = "usage: fwlogtool export [--follow] [--format csv|tsv|json] LOGFILE\n"
-                             "       fwlogtool stats LOGFILE\n"
-                             "       fwlogtool top [--by COLUMN] [--limit N] [--deny|--permit] LOGFILE\n"
-                             "       fwlogtool histogram [--bucket minute|hour|day] LOGFILE\n"
-                             "       fwlogtool scans [--min-ports N] [--window MINUTES] LOGFILE\n"
+constexpr char UsageText[] = "usage: fwlogtool export [--follow] [--input-format FORMAT] [--format csv|tsv|json] LOGFILE\n"
+                             "       fwlogtool stats [--input-format FORMAT] LOGFILE\n"
+                             "       fwlogtool top [--by COLUMN] [--limit N] [--deny|--permit] [--input-format FORMAT] LOGFILE\n"
+                             "       fwlogtool histogram [--bucket minute|hour|day] [--input-format FORMAT] LOGFILE\n"
+                             "       fwlogtool scans [--min-ports N] [--window MINUTES] [--input-format FORMAT] LOGFILE\n"
                              "       fwlogtool --help\n";
 
 constexpr char HelpText[] =
@@ -27,8 +27,8 @@ constexpr char HelpText[] =
     "Reads a firewall log the way the viewer loads it and writes it elsewhere.\n"
     "\n"
     "Commands:\n"
-    "  export    one output row per log line, in file order; with --follow,\n"
-    "            then each line appended to the file, through rotation and\n"
+    "  export    one output row per log entry, in file order; with --follow,\n"
+    "            then each entry appended to the file, through rotation and\n"
     "            truncation, until interrupted (SIGINT or SIGTERM, exit 0);\n"
     "            lines that do not fit the format are skipped with a note\n"
     "  stats     the request counts: Permit, Deny, TCP, UDP, ICMP and Total\n"
@@ -49,6 +49,16 @@ constexpr char HelpText[] =
     "            source, most ports in one span, denied lines, first and last\n"
     "            date (YYYY-MM-DDTHH:MM:SS), tab-separated, most ports first\n"
     "A line counts as denied when the list shows it in red.\n"
+    "\n"
+    "Input formats (--input-format, every command, default auto):\n"
+    "  auto       decided from the first 64 KiB of the log\n"
+    "  native     the personal firewall's log\n"
+    "  netfilter  kernel log lines of netfilter's LOG target (ufw, iptables,\n"
+    "             nftables, firewalld): kern.log, ufw.log, syslog, journalctl -k\n"
+    "  wfw        the Windows Firewall's pfirewall.log\n"
+    "In the last two, lines that are not firewall entries are skipped: export\n"
+    "writes only the entries, and stats ends with \"Skipped N\" when there were\n"
+    "any.\n"
     "\n"
     "Export formats (--format, default csv):\n"
     "  csv   RFC 4180: a header row of the eleven column headers and IsDeny;\n"
@@ -76,6 +86,7 @@ constexpr char HelpText[] =
 struct Invocation {
     enum class Command { Help, Export, Stats, Top, Histogram, Scans } command = Command::Help;
     ExportFormat format = ExportFormat::Csv;
+    InputFormat input = InputFormat::Auto;
     InsightOptions insight;
     bool follow = false;
     const char *logPath = nullptr;
@@ -98,6 +109,22 @@ std::optional<InsightCommand> InsightCommandOf(Invocation::Command command)
 struct UsageError {
     std::string message;
 };
+
+// The value of "--name VALUE" or "--name=VALUE" at args[i] (i moves past a
+// separate value); nothing when args[i] is another argument.
+std::optional<std::variant<std::string_view, UsageError>> OptionValue(const std::vector<std::string_view> &args,
+                                                                      size_t &i, std::string_view name)
+{
+    const std::string_view arg = args[i];
+    if (arg == name) {
+        if (++i == args.size())
+            return UsageError{std::string(name) + " needs a value"};
+        return args[i];
+    }
+    if (arg.starts_with(name) && arg.substr(name.size()).starts_with('='))
+        return arg.substr(name.size() + 1);
+    return std::nullopt;
+}
 
 // Reads the command line; a UsageError when it does not fit the usage.
 std::variant<Invocation, UsageError> ParseArguments(const std::vector<std::string_view> &args)
@@ -128,16 +155,21 @@ std::variant<Invocation, UsageError> ParseArguments(const std::vector<std::strin
         const bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
         if (isOption && arg == "--") {
             optionsEnded = true;
-        } else if (isOption && invocation.command == Invocation::Command::Export
-                   && (arg == "--format" || arg.starts_with("--format="))) {
-            std::string_view name;
-            if (arg == "--format") {
-                if (++i == args.size())
-                    return UsageError{"--format needs a value"};
-                name = args[i];
-            } else {
-                name = arg.substr(std::string_view("--format=").size());
-            }
+        } else if (const auto input = isOption ? OptionValue(args, i, "--input-format") : std::nullopt) {
+            if (const auto *error = std::get_if<UsageError>(&*input))
+                return *error;
+            const std::string_view name = std::get<std::string_view>(*input);
+            const std::optional<InputFormat> format = InputFormatNamed(name);
+            if (!format)
+                return UsageError{"unknown input format '" + std::string(name) + "'"};
+            invocation.input = *format;
+            invocation.insight.input = *format;
+        } else if (const auto value = isOption && invocation.command == Invocation::Command::Export
+                                          ? OptionValue(args, i, "--format")
+                                          : std::nullopt) {
+            if (const auto *error = std::get_if<UsageError>(&*value))
+                return *error;
+            const std::string_view name = std::get<std::string_view>(*value);
             const std::optional<ExportFormat> format = ExportFormatNamed(name);
             if (!format)
                 return UsageError{"unknown format '" + std::string(name) + "'"};
@@ -188,11 +220,12 @@ int main(int argc, char **argv)
     case Invocation::Command::Export:
         if (invocation.follow) {
             QCoreApplication app(argc, argv);
-            return RunExportFollow(LogPathArgument(invocation.logPath), invocation.format, stdout, stderr);
+            return RunExportFollow(LogPathArgument(invocation.logPath), invocation.input, invocation.format, stdout,
+                                   stderr);
         }
-        return RunExport(LogPathArgument(invocation.logPath), invocation.format, stdout, stderr);
+        return RunExport(LogPathArgument(invocation.logPath), invocation.input, invocation.format, stdout, stderr);
     case Invocation::Command::Stats:
-        return RunStats(LogPathArgument(invocation.logPath), stdout, stderr);
+        return RunStats(LogPathArgument(invocation.logPath), invocation.input, stdout, stderr);
     case Invocation::Command::Top:
         return RunTop(LogPathArgument(invocation.logPath), invocation.insight, stdout, stderr);
     case Invocation::Command::Histogram:

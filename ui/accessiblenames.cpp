@@ -1,6 +1,7 @@
 #include "accessiblenames.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QMenuBar>
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTextEdit>
 #include <QToolButton>
@@ -62,6 +64,16 @@ const ControlText Names[] = {
     {"Form1", "ButInf", "Previous entry"},
     {"Form1", "ButSup", "Next entry"},
     {"Form1", "Command2", "Last entry"},
+    // Summary view: the tables are named after their boxes.
+    {"Form1", "SummaryBucket", "Bars of"},
+    {"Form1", "SummaryTop0Table", "Sources"},
+    {"Form1", "SummaryTop1Table", "Destinations"},
+    {"Form1", "SummaryTop2Table", "Destination ports"},
+    {"Form1", "SummaryTop3Table", "Owners"},
+    {"Form1", "SummaryTop4Table", "Rules"},
+    {"Form1", "SummaryScansTable", "Possible scans"},
+    {"Form1", "ScanMinPorts", "Least distinct ports"},
+    {"Form1", "ScanWindow", "Within minutes"},
     // Filter dialog.
     {"FilterForm", "CombCol", "Column"},
     {"FilterForm", "CombOp", "Operation"},
@@ -114,6 +126,9 @@ const Buddy Buddies[] = {
     {"Form1", "Label5", "TxtProto"},
     {"Form1", "Label3", "TxtTo"},
     {"Form1", "LabDirection", "TxtDir"},
+    {"Form1", "SummaryBucketLabel", "SummaryBucket"},
+    {"Form1", "ScanMinPortsLabel", "ScanMinPorts"},
+    {"Form1", "ScanWindowLabel", "ScanWindow"},
     {"FilterForm", "LabFilter1", "CombCol"},
     {"FilterForm", "LabFilter2", "TxtFilter"},
     {"Tools", "LabPacket", "TxtPAcket"},
@@ -129,12 +144,15 @@ struct TabChain {
 
 const TabChain TabChains[] = {
     {"Form1",
-     {"PicRefresh", "PicFilter", "SSTab1", "ListView1", "HelpList", "TxtFrom", "ComlookupFrom", "TxtPortFrom",
-      "TxtProto", "TxtTo", "ComlookupTo", "TxtPortTo", "TxtDir", "Command1", "ButInf", "ButSup", "Command2",
-      "OptAddr", "OptName", "TxtSearch", "CombSearch", "ButtonSearch", "ButListBegin", "ButListBack", "ButZoom",
+     {"PicRefresh", "PicFilter", "SSTab1", "ClearFilters", "ListView1", "HelpList", "TxtFrom", "ComlookupFrom",
+      "TxtPortFrom", "TxtProto", "TxtTo", "ComlookupTo", "TxtPortTo", "TxtDir", "Command1", "ButInf", "ButSup",
+      "Command2", "SummaryBucket", "HistogramChart", "SummaryShowRows", "SummaryTop0Table", "SummaryTop1Table",
+      "SummaryTop2Table", "SummaryTop3Table", "SummaryTop4Table", "ScanMinPorts", "ScanWindow",
+      "SummaryScansTable", "OptAddr", "OptName", "TxtSearch", "CombSearch", "ButtonSearch", "ButListBegin", "ButListBack", "ButZoom",
       "ButListNext", "ButListEnd"}},
     {"FilterForm", {"CombCol", "CombOp", "TxtFilter", "OptDisable", "ComOk", "ComCancel"}},
-    {"Tools", {"TxtResults", "TxtPAcket", "TxtChars", "ChckResolve", "comPing", "ComTrace", "ComDNS", "ComExit"}},
+    {"Tools",
+     {"TxtResults", "TxtPAcket", "TxtChars", "ChckResolve", "comPing", "ComTrace", "ComDNS", "ComExit", "ComStop"}},
 };
 
 // Borderless pictures that work as buttons; they join the tab chain and show
@@ -216,7 +234,7 @@ void ApplyTabOrder(QWidget *window, const QString &windowClass)
 }
 
 // Rules for every control: the tooltip describes it, and a read-only text box
-// passes Tab on instead of keeping the focus.
+// or a table passes Tab on instead of keeping the focus (arrows move within).
 void ApplyGeneralRules(QWidget *window)
 {
     for (QWidget *control : window->findChildren<QWidget *>()) {
@@ -226,6 +244,8 @@ void ApplyGeneralRules(QWidget *window)
             box->setTabChangesFocus(true);
         else if (auto *box = qobject_cast<QTextEdit *>(control))
             box->setTabChangesFocus(true);
+        else if (auto *view = qobject_cast<QAbstractItemView *>(control))
+            view->setTabKeyNavigation(false);
     }
 }
 
@@ -281,6 +301,20 @@ void AddSortMenu(QWidget *window)
     });
 }
 
+// Notices in the status bar (follow mode, the log's format, skipped lines) are
+// its name: each new one is announced as it appears.
+void AnnounceStatusNotices(QWidget *window)
+{
+    auto *main = qobject_cast<QMainWindow *>(window);
+    QStatusBar *bar = main ? main->findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!bar)
+        return;
+    QObject::connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString &text) {
+        if (!text.isEmpty())
+            AnnounceTextChange(bar);
+    });
+}
+
 void AddMenuMnemonics(QWidget *window)
 {
     auto *main = qobject_cast<QMainWindow *>(window);
@@ -330,4 +364,21 @@ void MakeAccessible(QWidget *window)
     ApplyGeneralRules(window);
     AddSortMenu(window);
     AddMenuMnemonics(window);
+    AnnounceStatusNotices(window);
+}
+
+void GiveMnemonics(QMenu *menu)
+{
+    AddMnemonics(menu->actions());
+}
+
+void PlaceInTabOrderBefore(QWidget *next, const QList<QWidget *> &controls)
+{
+    QWidget *previous = next->previousInFocusChain();
+    for (QWidget *control : controls) {
+        QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
+    if (!controls.isEmpty())
+        QWidget::setTabOrder(previous, next);
 }

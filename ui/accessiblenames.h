@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
+class QMenu;
 class QWidget;
 
 // What a screen reader and a keyboard user need of each window: a name for
@@ -18,6 +20,14 @@ void MakeAccessible(QWidget *window);
 // Tells a screen reader that the text of `label` changed (a label speaks its
 // text as its name), so that a count or a state is heard as it changes.
 void AnnounceTextChange(QWidget *label);
+
+// Puts `controls` in this order into the tab chain just before `next`: for
+// controls made while the window is open (the filter bar's chips).
+void PlaceInTabOrderBefore(QWidget *next, const QList<QWidget *> &controls);
+
+// Gives each entry of a menu made while the window is open (a context menu) a
+// mnemonic letter of its own, as MakeAccessible does for the window's menus.
+void GiveMnemonics(QMenu *menu);
 
 // The name given to the control `objectName` of the window class `windowClass`;
 // empty when the table has none (the control then speaks its caption).

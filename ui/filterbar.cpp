@@ -1,5 +1,7 @@
 #include "filterbar.h"
 
+#include "accessiblenames.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -74,8 +76,14 @@ void FilterBar::setFilters(const QStringList &descriptions)
         chip->deleteLater();
         delete item;
     }
-    for (int index = 0; index < descriptions.size(); ++index)
-        chips_->addWidget(makeChip(index, descriptions[index]));
+    QList<QWidget *> removeButtons;
+    for (int index = 0; index < descriptions.size(); ++index) {
+        QWidget *chip = makeChip(index, descriptions[index]);
+        chips_->addWidget(chip);
+        removeButtons.append(chip->findChild<QToolButton *>(QStringLiteral("RemoveFilter")));
+    }
+    // Tab reaches the chips from left to right, then "Clear filters".
+    PlaceInTabOrderBefore(clearButton_, removeButtons);
 }
 
 QWidget *FilterBar::makeChip(int index, const QString &description)

@@ -168,6 +168,7 @@ bool Form1::LoadLogKeepingShown(const QString &path)
     StopFollowing();
     followReady_ = false;
     model_->reset([&] { table_.swap(incoming); });
+    DropFilters(); // the new log shows every row
     ListSort.SwitchTextSortOff();
     activeSort_.reset();
     rowVisible_ = {};

@@ -34,6 +34,7 @@ class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
+struct LoadResult;
 class QLineEdit;
 class QMenu;
 class QListWidget;
@@ -174,6 +175,9 @@ private:
     bool SetBackgroundPicture(const QString &path);
     void ShowProgress(qint64 position, qint64 length);
     void StoreCounters(const RequestCounters &counters);
+    // The log's format and its lines that were not entries, in the status bar (form1_formatnotice.cpp).
+    void BuildFormatNotice();
+    void ShowFormatNotice(const LoadResult &result);
     void ShowLogView();
     void ShowZoomView();
     void ShowHelpView();
@@ -205,7 +209,7 @@ private:
     void FollowedLineWithdrawn();
     void FollowedLogRotated();
     void FollowedLogTruncated();
-    void AppendFollowedRows(std::vector<StoredRow> rows, const RequestCounters &counters);
+    void AppendFollowedRows(RowBlock rows, const RequestCounters &counters);
     bool LastRowVisible() const;
     void ShowLiveNotice(const QString &text);
     void ShowSkippedLinesNotice();
@@ -265,8 +269,7 @@ private:
     void SummarySubMenu_Click();
     void FilterOnValue(int column, const QString &value);
     void FilterOnPort(const QString &protocol, const QString &port);
-    void ShowRowsWithValues(const std::vector<std::pair<int, std::string>> &values);
-    void ShowRowsDatedWithin(qint64 from, qint64 to);
+    void FilterOnDates(qint64 from, qint64 to);
 
     // Navigation and search (form1_search.cpp).
     void ButListBegin_Click();
@@ -275,6 +278,7 @@ private:
     void ButListEnd_Click();
     void MoveListTo(std::optional<qsizetype> position);
     void ButtonSearch_Click();
+    void ShowSearchResult(std::optional<qsizetype> found);
     void SearchNext();
     void CombSearch_Click(int index);
     void CombSearch_Change();

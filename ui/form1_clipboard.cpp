@@ -1,6 +1,8 @@
 // Copying rows to the clipboard and the list's context menu.
 #include "form1.h"
 
+#include "accessiblenames.h"
+
 #include "listclipboard.h"
 #include "logtablemodel.h"
 
@@ -33,6 +35,7 @@ void Form1::ShowListMenu(const QPoint &position)
     menu->setObjectName(QStringLiteral("ListContextMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     FillListMenu(menu, cell);
+    GiveMnemonics(menu);
     menu->popup(ListView1->viewport()->mapToGlobal(position));
 }
 

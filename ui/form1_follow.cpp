@@ -50,6 +50,7 @@ void Form1::StopFollowing()
     followOffset_ = follower_->position();
     followHead_ = follower_->head();
     followState_ = feed_->progress().endState;
+    feed_->continueFormat(feed_->progress());
     followLines_ = feed_->progress().lineCount + feed_->progress().skippedLines;
     follower_->stop();
 }
@@ -99,7 +100,7 @@ void Form1::FollowedLogTruncated()
     File_Click();
 }
 
-void Form1::AppendFollowedRows(std::vector<StoredRow> rows, const RequestCounters &counters)
+void Form1::AppendFollowedRows(RowBlock rows, const RequestCounters &counters)
 {
     Counters.NbPermit += counters.NbPermit;
     Counters.NbDeny += counters.NbDeny;

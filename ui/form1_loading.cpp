@@ -65,6 +65,7 @@ void Form1::CreateLiveControls()
     FollowButton->setIconSize(FollowButton->size() - QSize(4, 4));
 
     statusBar()->setSizeGripEnabled(false);
+    BuildFormatNotice();
 }
 
 bool Form1::isLoading() const
@@ -92,6 +93,7 @@ void Form1::LoadFinished(const LoadResult &result)
     EnableWholeLogCommands(true);
     SelectFirstRowIfNone();
     const LoadDone done = std::exchange(loadDone_, {});
+    ShowFormatNotice(result);
     if (!result.ok()) {
         ShowMessage(QString::fromLatin1(Msg::LogError), QString::fromLatin1(Msg::LogErrorTitle), StyleStop,
                     result.error.describe());
@@ -105,6 +107,7 @@ void Form1::LoadFinished(const LoadResult &result)
     followOffset_ = result.consumed;
     followHead_ = table_.leadingBytes(64);
     followState_ = result.endState;
+    feed_->continueFormat(result);
     followLines_ = result.lineCount;
     WatchLogFile();
     if (done)

@@ -2,6 +2,7 @@
 // title, and the menus that carry the keyboard shortcuts.
 #include "form1.h"
 
+#include "hostnames.h"
 #include "logtablemodel.h"
 #include "messages.h"
 #include "rowops.h"
@@ -195,16 +196,8 @@ void Form1::FindPreviousSubMenu_Click()
     const int column = std::max(SearchState.SearchColumn, 0);
     const qsizetype lastFound = qsizetype(SearchState.NextStartRow) - 2;
     const qsizetype from = lastFound > 0 ? lastFound - 1 : table_.rowCount() - 1;
-    const std::optional<qsizetype> found = FindRowBackward(table_, column, text, from);
-    if (!found) {
-        ShowMessage(QString::fromLatin1(Msg::NoItemFound), QString::fromLatin1(Msg::SearchResultsTitle),
-                    StyleExclamation);
-        SearchState.NextStartRow = 1;
-        return;
-    }
-    SelectRow(*found);
-    SearchState.NextStartRow = *found + 2;
-    ShowLogView();
+    ShowSearchResult(IsHostNameColumn(column) ? FindRowBackwardByHostName(table_, hostNames_, column, text, from)
+                                              : FindRowBackward(table_, column, text, from));
 }
 
 // A new palette (a dark or light desktop theme) changes the rows' colours.

@@ -65,6 +65,13 @@ void Form1::SearchNext()
         found = IsHostNameColumn(column) ? FindRowByHostName(table_, hostNames_, column, text, qsizetype(from))
                                          : FindRow(table_, column, text, qsizetype(from));
     }
+    ShowSearchResult(found);
+}
+
+// Selects the row a search found, or says that none was found and starts the
+// next search at row 1.
+void Form1::ShowSearchResult(std::optional<qsizetype> found)
+{
     if (!found) {
         ShowMessage(QString::fromLatin1(Msg::NoItemFound), QString::fromLatin1(Msg::SearchResultsTitle),
                     StyleExclamation);

@@ -7,7 +7,10 @@
 #include "summaryview.h"
 #include "twipsgeometry.h"
 
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -35,7 +38,7 @@ void Form1::CreateSummaryView()
     Summary_->hide();
     connect(Summary_, &SummaryView::valueFilterRequested, this, &Form1::FilterOnValue);
     connect(Summary_, &SummaryView::portFilterRequested, this, &Form1::FilterOnPort);
-    connect(Summary_, &SummaryView::dateRangeRequested, this, &Form1::ShowRowsDatedWithin);
+    connect(Summary_, &SummaryView::dateRangeRequested, this, &Form1::FilterOnDates);
 }
 
 void Form1::ShowSummaryView()
@@ -51,42 +54,33 @@ void Form1::SummarySubMenu_Click()
 void Form1::ShowOrHideSummary(bool show)
 {
     Summary_->setVisible(show);
+    // The view covers the search bar: hidden there, Tab cannot land on it unseen.
+    for (QWidget *control : QList<QWidget *>{LabelSearch, TxtSearch, LabInSearch, CombSearch, ButtonSearch})
+        control->setVisible(!show);
     if (show) {
         Summary_->raise();
         Summary_->refreshIfStale();
     }
 }
 
-// Every "show only these rows" of the summary comes here: the rows whose cells
-// equal the entry's values, so that the list then holds exactly the lines that
-// the summary counted. The filter stack of the filter bar takes these as
-// "equals" conditions once it exists.
+// Every "show only these rows" of the summary adds filters to the filter bar,
+// so that they show and can be taken out like any other: equals on the
+// entry's values, or the dragged range of dates (its last second included).
 void Form1::FilterOnValue(int column, const QString &value)
 {
-    ShowRowsWithValues({{column, value.toStdString()}});
+    AddFilter({column, FilterOperation::Equals, value});
+    ShowLogView();
 }
 
 void Form1::FilterOnPort(const QString &protocol, const QString &port)
 {
-    ShowRowsWithValues({{ColProtocol, protocol.toStdString()}, {ColPortTo, port.toStdString()}});
+    AddFilter({ColProtocol, FilterOperation::Equals, protocol});
+    AddFilter({ColPortTo, FilterOperation::Equals, port});
+    ShowLogView();
 }
 
-void Form1::ShowRowsWithValues(const std::vector<std::pair<int, std::string>> &values)
+void Form1::FilterOnDates(qint64 from, qint64 to)
 {
-    if (!LogTextIntact())
-        return;
-    model_->rearrange([&] { KeepRowsWithValues(table_, values); });
-    ListView1->viewport()->update();
+    AddFilter({ColDate, FilterOperation::DateRange, DateRangeValue(from, to - 1)});
     ShowLogView();
-    ShowRecordCount();
-}
-
-void Form1::ShowRowsDatedWithin(qint64 from, qint64 to)
-{
-    if (!LogTextIntact())
-        return;
-    model_->rearrange([&] { KeepRowsDatedWithin(table_, from, to); });
-    ListView1->viewport()->update();
-    ShowLogView();
-    ShowRecordCount();
 }

@@ -42,6 +42,16 @@ std::optional<qsizetype> FindRowByHostName(const LogTable &table, const HostName
     return std::nullopt;
 }
 
+std::optional<qsizetype> FindRowBackwardByHostName(const LogTable &table, const HostNames &names, int nameColumn,
+                                                   const QString &text, qsizetype from)
+{
+    for (qsizetype p = std::min(from, table.rowCount() - 1); p >= 0; --p) {
+        if (ContainsText(HostNameCell(table, names, table.idAt(p), nameColumn), text))
+            return p;
+    }
+    return std::nullopt;
+}
+
 void KeepRowsWithHostName(LogTable &table, const HostNames &names, int nameColumn, const QString &text)
 {
     table.hideFailing([&](RowId id) { return ContainsText(HostNameCell(table, names, id, nameColumn), text); });

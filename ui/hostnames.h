@@ -39,5 +39,8 @@ void SortRowsByHostName(LogTable &table, const HostNames &names, int nameColumn,
 // The first row from `from` on whose name cell contains `text` (ignoring case).
 std::optional<qsizetype> FindRowByHostName(const LogTable &table, const HostNames &names, int nameColumn,
                                            const QString &text, qsizetype from);
+// The last position at or before `from` whose name contains `text`.
+std::optional<qsizetype> FindRowBackwardByHostName(const LogTable &table, const HostNames &names, int nameColumn,
+                                                   const QString &text, qsizetype from);
 // Keeps the rows whose name cell contains `text` (ignoring case).
 void KeepRowsWithHostName(LogTable &table, const HostNames &names, int nameColumn, const QString &text);

@@ -1,14 +1,13 @@
 #include "listclipboard.h"
 
 #include "exportformat.h"
+#include "tableexport.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QItemSelection>
 #include <QMimeData>
 #include <algorithm>
-#include <array>
-#include <string>
 
 namespace {
 
@@ -31,21 +30,10 @@ QByteArray RowsAsTsv(const LogTable &table, const std::vector<qsizetype> &positi
     QByteArray bytes;
     bytes.reserve(expected);
     ByteArrayOut out{bytes};
-    RowCells cells;
-    std::array<std::string, ColumnCount> converted; // Latin-1 cells, as UTF-8
+    Utf8CellReader cells;
     for (qsizetype position : positions) {
         const RowId id = table.idAt(position);
-        const bool latin1 = table.encoding(id) == LineEncoding::Latin1;
-        for (int column = 0; column < ColumnCount; ++column) {
-            const std::string_view raw = table.cellBytes(id, column);
-            if (latin1) {
-                converted[size_t(column)] = DecodeText(raw, LineEncoding::Latin1).toStdString();
-                cells[size_t(column)] = converted[size_t(column)];
-            } else {
-                cells[size_t(column)] = raw;
-            }
-        }
-        AppendTsvCells(out, cells);
+        AppendTsvCells(out, cells.read(table.cellsBytes(id), table.encoding(id)));
     }
     return bytes;
 }

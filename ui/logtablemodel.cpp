@@ -91,7 +91,9 @@ QVariant LogTableModel::data(const QModelIndex &index, int role) const
         }
         return recordOf(id).cell(index.column());
     case Qt::ForegroundRole:
-        if (index.column() == ColType)
+        // A logged-only entry of another format is neither red nor blue: the
+        // view draws it in the palette's text colour.
+        if (index.column() == ColType && !table_.isLogOnly(id))
             return table_.isDeny(id) ? colours_.deny : colours_.other;
         return {};
     default:

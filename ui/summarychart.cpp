@@ -1,6 +1,7 @@
 #include "summarychart.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -25,7 +26,22 @@ HistogramChart::HistogramChart(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("HistogramChart"));
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    setAccessibleName(QStringLiteral("Lines per time bucket"));
+    setFocusPolicy(Qt::StrongFocus);
+    updateSpokenText();
+}
+
+void HistogramChart::updateSpokenText()
+{
+    QString name = QStringLiteral("Lines per time bucket");
+    if (current_ >= 0)
+        name += QStringLiteral(": ") + describeBar(current_).replace(QLatin1Char('\n'), QStringLiteral(", "));
+    setAccessibleName(name);
+    setAccessibleDescription(bars_.empty() ? QStringLiteral("No line has a readable date.")
+                                           : QStringLiteral("%1 bars from %2 to %3. Left and Right choose a bar, "
+                                                            "with Shift they select a time range.")
+                                                 .arg(bars_.size())
+                                                 .arg(SummaryTimeText(bars_.front().start),
+                                                      SummaryTimeText(bars_.back().start + bucketSeconds_)));
 }
 
 void HistogramChart::setBars(std::vector<HistogramBar> bars, qint64 bucketSeconds)
@@ -34,6 +50,7 @@ void HistogramChart::setBars(std::vector<HistogramBar> bars, qint64 bucketSecond
     bucketSeconds_ = bucketSeconds;
     anchor_ = current_ = -1;
     dragging_ = false;
+    updateSpokenText();
     update();
     emit selectionChanged();
 }
@@ -41,6 +58,7 @@ void HistogramChart::setBars(std::vector<HistogramBar> bars, qint64 bucketSecond
 void HistogramChart::clearSelection()
 {
     anchor_ = current_ = -1;
+    updateSpokenText();
     update();
     emit selectionChanged();
 }
@@ -91,6 +109,10 @@ void HistogramChart::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().base());
+    if (hasFocus()) { // the plot keeps clear of the edge, so the frame shows
+        painter.setPen(QPen(palette().color(QPalette::Text), 1, Qt::DotLine));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
     const QRect plot = plotArea();
     if (bars_.empty()) {
         painter.setPen(palette().color(QPalette::Text));
@@ -180,6 +202,7 @@ void HistogramChart::mousePressEvent(QMouseEvent *event)
     const int index = barAt(event->position().toPoint());
     anchor_ = current_ = index;
     dragging_ = index >= 0;
+    updateSpokenText();
     update();
     emit selectionChanged();
 }
@@ -190,6 +213,7 @@ void HistogramChart::mouseMoveEvent(QMouseEvent *event)
     if (!dragging_ || index < 0 || index == current_)
         return;
     current_ = index;
+    updateSpokenText();
     update();
     emit selectionChanged();
 }
@@ -197,4 +221,36 @@ void HistogramChart::mouseMoveEvent(QMouseEvent *event)
 void HistogramChart::mouseReleaseEvent(QMouseEvent *)
 {
     dragging_ = false;
+}
+
+void HistogramChart::keyPressEvent(QKeyEvent *event)
+{
+    const int last = int(bars_.size()) - 1;
+    int next = current_;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        next = current_ < 0 ? last : std::max(current_ - 1, 0);
+        break;
+    case Qt::Key_Right:
+        next = current_ < 0 ? 0 : std::min(current_ + 1, last);
+        break;
+    case Qt::Key_Home:
+        next = 0;
+        break;
+    case Qt::Key_End:
+        next = last;
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (last < 0)
+        return;
+    current_ = next;
+    if (!(event->modifiers() & Qt::ShiftModifier) || anchor_ < 0)
+        anchor_ = next;
+    updateSpokenText();
+    update();
+    emit selectionChanged();
 }

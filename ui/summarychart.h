@@ -8,7 +8,9 @@
 
 // Stacked bars of permitted (blue, below) and denied (red, above) lines per
 // time bucket. Hovering a bar tells its bucket and counts; dragging across
-// bars selects a time range.
+// bars selects a time range. By keyboard, Left/Right/Home/End choose a bar and
+// Shift with them selects a range; the chosen bar's bucket and counts are the
+// chart's spoken name, so a screen reader reads them as text.
 class HistogramChart : public QWidget {
     Q_OBJECT
 
@@ -38,12 +40,14 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
     QRect plotArea() const;
     qint64 tallest() const;
     void drawAxis(QPainter &painter, const QRect &plot) const;
+    void updateSpokenText();
 
     std::vector<HistogramBar> bars_;
     qint64 bucketSeconds_ = BucketSize::Hour;

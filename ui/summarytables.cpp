@@ -2,7 +2,9 @@
 
 #include "summarychart.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -59,6 +61,31 @@ void FitValueColumn(QTableWidget *table)
         table->setColumnWidth(0, widest);
 }
 
+// Enter or Return on a table's current row does what a click on it does, so
+// that the keyboard reaches the same filter.
+void OnEnterKey(QTableWidget *table, const std::function<void(int row)> &act)
+{
+    class EnterFilter : public QObject {
+    public:
+        EnterFilter(QTableWidget *table, std::function<void(int)> act) : QObject(table), table_(table), act_(std::move(act)) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() != QEvent::KeyPress)
+                return false;
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if ((key != Qt::Key_Return && key != Qt::Key_Enter) || table_->currentRow() < 0)
+                return false;
+            act_(table_->currentRow());
+            return true;
+        }
+
+    private:
+        QTableWidget *table_;
+        std::function<void(int)> act_;
+    };
+    table->installEventFilter(new EnterFilter(table, act));
+}
+
 QString Percent(double share)
 {
     return QString::number(share * 100.0, 'f', 1) + QStringLiteral(" %");
@@ -96,15 +123,17 @@ TopValuesBox::TopValuesBox(const QString &title, QWidget *parent) : QGroupBox(ti
     table_->setItemDelegateForColumn(2, new ShareBarDelegate(table_));
     table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
     table_->horizontalHeader()->resizeSection(2, 110);
-    table_->setToolTip(QStringLiteral("Click an entry to show only its lines in the log list"));
+    table_->setToolTip(QStringLiteral("Click an entry, or press Enter on it, to show only its lines in the log list"));
     table_->setCursor(Qt::PointingHandCursor);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(table_);
-    connect(table_, &QTableWidget::cellClicked, this, [this](int row, int) {
+    const auto choose = [this](int row) {
         if (row >= 0 && size_t(row) < entries_.size())
             emit valueClicked(QString::fromStdString(entries_[size_t(row)].value));
-    });
+    };
+    connect(table_, &QTableWidget::cellClicked, this, [choose](int row, int) { choose(row); });
+    OnEnterKey(table_, choose);
 }
 
 void TopValuesBox::setEntries(const std::vector<TopEntry> &entries, qint64 total,
@@ -150,16 +179,20 @@ ScansBox::ScansBox(QWidget *parent) : QGroupBox(QStringLiteral("Possible scans")
     window_->setSuffix(QStringLiteral(" minutes"));
 
     auto *rule = new QHBoxLayout;
-    rule->addWidget(new QLabel(QStringLiteral("Denied lines to at least"), this));
+    auto *minPortsLabel = new QLabel(QStringLiteral("Denied lines to at least"), this);
+    minPortsLabel->setObjectName(QStringLiteral("ScanMinPortsLabel"));
+    auto *windowLabel = new QLabel(QStringLiteral("distinct ports within"), this);
+    windowLabel->setObjectName(QStringLiteral("ScanWindowLabel"));
+    rule->addWidget(minPortsLabel);
     rule->addWidget(minPorts_);
-    rule->addWidget(new QLabel(QStringLiteral("distinct ports within"), this));
+    rule->addWidget(windowLabel);
     rule->addWidget(window_);
     rule->addStretch();
 
     table_ = MakeTable(this, {QStringLiteral("Source"), QStringLiteral("Ports in one span"),
                               QStringLiteral("Denied lines"), QStringLiteral("First seen"),
                               QStringLiteral("Last seen")});
-    table_->setToolTip(QStringLiteral("Click a source to show only its lines in the log list"));
+    table_->setToolTip(QStringLiteral("Click a source, or press Enter on it, to show only its lines in the log list"));
     table_->setCursor(Qt::PointingHandCursor);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -168,10 +201,12 @@ ScansBox::ScansBox(QWidget *parent) : QGroupBox(QStringLiteral("Possible scans")
 
     connect(minPorts_, &QSpinBox::valueChanged, this, &ScansBox::ruleChanged);
     connect(window_, &QSpinBox::valueChanged, this, &ScansBox::ruleChanged);
-    connect(table_, &QTableWidget::cellClicked, this, [this](int row, int) {
+    const auto choose = [this](int row) {
         if (const QTableWidgetItem *item = table_->item(row, 0))
             emit sourceClicked(item->data(Qt::UserRole).toString());
-    });
+    };
+    connect(table_, &QTableWidget::cellClicked, this, [choose](int row, int) { choose(row); });
+    OnEnterKey(table_, choose);
 }
 
 ScanRule ScansBox::rule() const

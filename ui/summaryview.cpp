@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStandardItemModel>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -64,6 +65,7 @@ SummaryView::SummaryView(const LogTable &table, QAbstractItemModel *model, QWidg
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the controls; the focused one scrolls into view
     scroll->setWidget(buildContents());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -110,18 +112,21 @@ QWidget *SummaryView::buildContents()
     bucket_->setToolTip(QStringLiteral("The time that each bar of the chart covers"));
     auto *top = new QHBoxLayout;
     top->addWidget(status_, 1);
-    top->addWidget(new QLabel(QStringLiteral("Bars of"), contents));
+    auto *bucketLabel = new QLabel(QStringLiteral("&Bars of"), contents);
+    bucketLabel->setObjectName(QStringLiteral("SummaryBucketLabel"));
+    top->addWidget(bucketLabel);
     top->addWidget(bucket_);
 
     chart_ = new HistogramChart(contents);
     chart_->setToolTip(QString());
+    chart_->setObjectName(QStringLiteral("HistogramChart"));
     selection_ = new QLabel(contents);
     selection_->setObjectName(QStringLiteral("SummarySelection"));
     showRows_ = new QPushButton(QStringLiteral("Show these rows"), contents);
     showRows_->setObjectName(QStringLiteral("SummaryShowRows"));
     showRows_->setEnabled(false);
     auto *legend = new QLabel(QStringLiteral("Blue, below: permitted lines. Red, above: denied lines. "
-                                             "Drag across bars to select a time range."),
+                                             "Drag across bars, or use Shift and the arrow keys, to select a time range."),
                               contents);
     legend->setWordWrap(true);
     auto *selectionRow = new QHBoxLayout;
@@ -132,10 +137,12 @@ QWidget *SummaryView::buildContents()
     for (int i = 0; i < TopTableCount; ++i) {
         tops_[size_t(i)] = new TopValuesBox(QString::fromLatin1(TopTitles[size_t(i)]), contents);
         tops_[size_t(i)]->setObjectName(QStringLiteral("SummaryTop%1").arg(i));
+        tops_[size_t(i)]->table()->setObjectName(QStringLiteral("SummaryTop%1Table").arg(i));
         grid->addWidget(tops_[size_t(i)], i / 2, i % 2);
     }
     scans_ = new ScansBox(contents);
     scans_->setObjectName(QStringLiteral("SummaryScans"));
+    scans_->table()->setObjectName(QStringLiteral("SummaryScansTable"));
     grid->addWidget(scans_, 2, 1);
 
     auto *layout = new QVBoxLayout(contents);

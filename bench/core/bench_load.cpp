@@ -12,6 +12,16 @@
 
 namespace {
 
+// Processor time of the process so far (user and system), in seconds: on a
+// machine shared with other work it varies far less than the wall time.
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 double PeakRssMiB()
 {
     rusage usage{};
@@ -33,14 +43,19 @@ int main(int argc, char **argv)
 
     LogTable table;
     QElapsedTimer timer;
+    const double cpuBefore = CpuSeconds();
     timer.start();
     const LoadResult result = LoadLogInto(table, path);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    const double cpuSeconds = CpuSeconds() - cpuBefore;
     const double peak = PeakRssMiB();
 
     std::printf("file        %.1f MiB\n", fileMiB);
+    std::printf("format      %s\n", LogFormatDisplayName(result.format).toUtf8().constData());
     std::printf("rows        %lld\n", static_cast<long long>(table.rowCount()));
+    std::printf("skipped     %lld\n", static_cast<long long>(result.skippedCount));
     std::printf("load time   %.3f s\n", seconds);
+    std::printf("cpu time    %.3f s\n", cpuSeconds);
     std::printf("peak RSS    %.1f MiB (%.2f x file size; %.1f MiB before loading)\n", peak,
                 fileMiB > 0 ? peak / fileMiB : 0.0, rssBefore);
     if (!result.ok()) {

@@ -17,17 +17,12 @@ QString BenchLog()
     return QString::fromLocal8Bit(path ? path : "/tmp/big.log");
 }
 
-class CountingSink : public LogLineSink {
-public:
-    void addLine(std::string_view, qint64, LineEncoding, int, const ParsedLine &) override {}
-};
-
 void BM_ReadLogOneThread(benchmark::State &state)
 {
     if (!QFile::exists(BenchLog()))
         return state.SkipWithError("no log: set FWLOG_BENCH_LOG");
     QByteArray scratch;
-    CountingSink sink;
+    ParallelLoadSink sink; // keeps no rows: the read parses, the result counts
     for (auto _ : state)
         benchmark::DoNotOptimize(ReadLog(BenchLog(), scratch, false, sink).lineCount);
 }

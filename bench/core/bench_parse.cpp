@@ -1,5 +1,6 @@
-// Per-line cost of the parser's steps on the lines of the example log.
+// Per-line cost of the parser's steps on the lines of the example logs.
 
+#include "formats/entryreader.h"
 #include "logline.h"
 
 #include <QFile>
@@ -8,6 +9,19 @@
 #include <vector>
 
 namespace {
+
+std::vector<std::string> ReadLines(const QString &path)
+{
+    std::vector<std::string> result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    for (QByteArray line : file.readAll().split('\n'))
+        result.emplace_back(line.chopped(line.endsWith('\r') ? 1 : 0).toStdString());
+    if (!result.empty() && result.back().empty())
+        result.pop_back();
+    return result;
+}
 
 const std::vector<std::string> &ExampleLines()
 {
@@ -62,6 +76,22 @@ void BM_ParseLogLineToRecord(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * qint64(lines.size()));
 }
 BENCHMARK(BM_ParseLogLineToRecord);
+
+// A reader of another format on every line of an example log (other
+// messages and headers included): the cost of loading, per line.
+void ReadAll(benchmark::State &state, LogFormat format, const char *name)
+{
+    const std::vector<std::string> lines = ReadLines(QStringLiteral(EXAMPLES_DIR "/") + QLatin1String(name));
+    MappedLine entry;
+    for (auto _ : state) {
+        EntryReader reader(format, NetfilterClock{2026, 12});
+        for (const std::string &line : lines)
+            benchmark::DoNotOptimize(reader.read(line, entry));
+    }
+    state.SetItemsProcessed(state.iterations() * qint64(lines.size()));
+}
+BENCHMARK_CAPTURE(ReadAll, Netfilter, LogFormat::Netfilter, "ufw.log");
+BENCHMARK_CAPTURE(ReadAll, WindowsFirewall, LogFormat::WindowsFirewall, "pfirewall.log");
 
 } // namespace
 

@@ -8,37 +8,6 @@ std::string_view TrimmedValue(std::string_view cell)
     return cell.substr(begin, cell.find_last_not_of(' ') - begin + 1);
 }
 
-const RowCells &Utf8CellReader::read(const CellBytes &cells, LineEncoding encoding)
-{
-    if (encoding != LineEncoding::Latin1)
-        return cells_ = cells;
-    for (size_t column = 0; column < cells.size(); ++column) {
-        converted_[column].clear();
-        AppendLatin1AsUtf8(converted_[column], cells[column]);
-        cells_[column] = converted_[column];
-    }
-    return cells_;
-}
-
-const RowCells &Utf8CellReader::read(std::string_view line, LineEncoding encoding, const ParsedLine &parsed)
-{
-    if (encoding == LineEncoding::Latin1) {
-        CellBytes cells;
-        cells[ColType] = TypeBytes(line, encoding, parsed.type);
-        for (int column = ColDate; column < ColumnCount; ++column) {
-            const ParsedLine::Range range = parsed.cells[size_t(column)];
-            cells[size_t(column)] = line.substr(range.begin, range.end - range.begin);
-        }
-        return read(cells, encoding);
-    }
-    cells_[ColType] = TypeBytes(line, encoding, parsed.type);
-    for (int column = ColDate; column < ColumnCount; ++column) {
-        const ParsedLine::Range range = parsed.cells[size_t(column)];
-        cells_[size_t(column)] = std::string_view(line.data() + range.begin, range.end - range.begin);
-    }
-    return cells_;
-}
-
 void ProtocolPortKey(const RowCells &cells, std::string &key)
 {
     key.clear();

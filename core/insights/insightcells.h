@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exportformat.h"
+#include "tableexport.h"
 #include "logdate.h"
 #include "logline.h"
 
@@ -12,22 +13,6 @@
 // The insights count values as people read them: spaces around a cell do not
 // make a different value. Only spaces are removed; a tab stays.
 std::string_view TrimmedValue(std::string_view cell);
-
-// A row's eleven cells as UTF-8, for counting. ASCII and UTF-8 cells are views
-// of the line itself; the cells of a Latin-1 line are converted into buffers of
-// the reader, so the cells stay valid until the next read.
-class Utf8CellReader {
-public:
-    using CellBytes = std::array<std::string_view, ColumnCount>;
-
-    const RowCells &read(const CellBytes &cells, LineEncoding encoding);
-    // The cells of a line as the loader cut it (cell 0 from the line's type).
-    const RowCells &read(std::string_view line, LineEncoding encoding, const ParsedLine &parsed);
-
-private:
-    RowCells cells_{};
-    std::array<std::string, ColumnCount> converted_;
-};
 
 // One line as every insight reads it: its cells in UTF-8, whether the list
 // shows it as denied (red), and the time of its Date cell when that reads.

@@ -41,25 +41,6 @@ std::optional<Summary> SummarizeRows(const LogTable &table, const std::vector<Ro
     return summary;
 }
 
-void KeepRowsWithValues(LogTable &table, const std::vector<std::pair<int, std::string>> &values)
-{
-    Utf8CellReader reader;
-    table.hideFailing([&](RowId id) {
-        const RowCells &cells = reader.read(table.cellsBytes(id), table.encoding(id));
-        return std::all_of(values.begin(), values.end(), [&](const auto &wanted) {
-            return TrimmedValue(cells[size_t(wanted.first)]) == wanted.second;
-        });
-    });
-}
-
-void KeepRowsDatedWithin(LogTable &table, LogSeconds from, LogSeconds to)
-{
-    table.hideFailing([&](RowId id) {
-        const std::optional<LogSeconds> when = ParseLogDate(table.cellBytes(id, ColDate));
-        return when && *when >= from && *when < to;
-    });
-}
-
 std::string ServiceName(std::string_view portKey)
 {
     const size_t slash = portKey.find('/');

@@ -38,13 +38,6 @@ private:
 std::optional<Summary> SummarizeRows(const LogTable &table, const std::vector<RowId> &ids, const ScanRule &rule,
                                      const std::atomic<bool> &cancelled);
 
-// Keeps the rows whose cells, trimmed, equal the given values (UTF-8), every
-// one of them: what the summary counted as one entry.
-void KeepRowsWithValues(LogTable &table, const std::vector<std::pair<int, std::string>> &values);
-
-// Keeps the rows whose date reads and lies from `from` up to, not including, `to`.
-void KeepRowsDatedWithin(LogTable &table, LogSeconds from, LogSeconds to);
-
 // The name that the system's services database gives a port ("https" for TCP
 // 443), or empty when it has none or the key is not "protocol/number".
 std::string ServiceName(std::string_view portKey);

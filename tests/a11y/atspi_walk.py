@@ -1,7 +1,9 @@
 """Reads the viewer through the accessibility bus as a screen reader does, and
 drives it with key presses only (xdotool): every showing control of each view
-and dialog has a usable name, the record count reads the count, and Tab visits
-the controls in reading order.
+(the Summary view and the filter bar included) and dialog has a usable name,
+the record count and the summary's counts read as text, Tab visits the
+controls in reading order, and the status bar's notices and the Tools window's
+results are announced as they appear.
 
 Usage (inside a session bus, with DISPLAY set): atspi_walk.py FWLOGVIEW WORKDIR
 """
@@ -39,8 +41,11 @@ def write_fixture(work):
     lines = []
     for k in range(LOG_LINES):
         kind, verdict = ("1", "Blocked") if k % 3 == 0 else ("2", "Permitted")
+        # The first source is the loopback address: the Tools window looks it
+        # up, and no lookup leaves the machine.
+        source = "127.0.0.1" if k == 0 else f"192.0.2.{k + 1}"
         lines.append(f"{kind},[01/Dec/2026 00:00:{k:02d}] Rule 'Rule {k}' {verdict}:In TCP "
-                     f"192.0.2.{k + 1}:{1024 + k}->198.51.100.7:{80 + k}, Owner: C:\\app.exe")
+                     f"{source}:{1024 + k}->198.51.100.7:{80 + k}, Owner: C:\\app.exe")
     with open(os.path.join(work, "fw.log"), "w", newline="") as log:
         log.write("\r\n".join(lines) + "\r\n")
     with open(os.path.join(work, "config.ini"), "w", newline="") as config:
@@ -125,6 +130,17 @@ class NameWatch:
 
     def on_event(self, event):
         self.names.append(event.source.name)
+
+
+class InsertWatch:
+    """The texts that objects announce as inserted, with the inserting object's name."""
+
+    def __init__(self):
+        self.inserted = []
+        pyatspi.Registry.registerEventListener(self.on_event, "object:text-changed:insert")
+
+    def on_event(self, event):
+        self.inserted.append((event.source.name, event.any_data))
 
 
 class FocusWatch:
@@ -246,6 +262,7 @@ def main():
     global watch
     watch = FocusWatch()
     announced = NameWatch()
+    inserts = InsertWatch()
     process = subprocess.Popen([viewer], cwd=work)
     try:
         app = wait_for("the viewer on the accessibility bus", find_app)
@@ -272,8 +289,32 @@ def main():
         key("Right")
         check_names(main_window, "help view", title)
         check_tab_order(app, "help view")
-        tab_to(app, "the view tabs", "help view", pyatspi.ROLE_PAGE_TAB_LIST)
-        key("Left", "Left")
+
+        # Summary view, by its shortcut: the counts read as text, every control
+        # named, Tab in reading order, and the chart read bar by bar.
+        # The window as large as the screen, so that the whole view shows:
+        # places on the screen are then its reading order, not its scrolling.
+        window_id = subprocess.run(["xdotool", "search", "--limit", "1", "--name", f"^{re.escape(title)}$"],
+                                   check=True, capture_output=True, text=True).stdout.split()[0]
+        subprocess.run(["xdotool", "windowsize", "--sync", window_id, "1580", "1180"], check=False, timeout=10)
+        subprocess.run(["xdotool", "windowmove", window_id, "0", "0"], check=False, timeout=10)
+        key("ctrl+4")
+        counts = wait_for("the summary's counts", lambda: next(
+            (acc for acc in walk(main_window) if acc.getRole() == pyatspi.ROLE_LABEL
+             and "rows shown in the log list" in (acc.name or "")), None))
+        denied = len(range(0, LOG_LINES, 3))
+        expected = f"{LOG_LINES} rows shown in the log list: {LOG_LINES - denied} permitted, {denied} denied."
+        if counts.name != expected:
+            fail(f"the summary reads '{counts.name}', not '{expected}'")
+        check_names(main_window, "summary view", title)
+        check_tab_order(app, "summary view")
+        tab_to(app, "Lines per time bucket", "summary view")
+        key("Home")
+        watch.pump(0.5)
+        if not any((name or "").startswith("Lines per time bucket: 2026-12-01 00:00") and "Permitted: " in name
+                   for name in announced.names):
+            fail(f"the chart's chosen bar is not read as text (heard: {announced.names[-3:]})")
+        key("ctrl+1")
 
         # The filter dialog, from the filter picture; Escape closes it.
         tab_to(app, "Filter", "log view")
@@ -299,6 +340,23 @@ def main():
         if not any(re.match(rf"^({denied} of {LOG_LINES}|{denied}) records$", name or "") for name in announced.names):
             fail(f"a filter to {denied} records is not announced (heard: {announced.names})")
 
+        # The filter bar that the filter brought: its chip's remove button says
+        # which filter it removes, and Tab goes through it in reading order.
+        chip = wait_for("the filter bar's chip", lambda: next(
+            (acc for acc in walk(main_window) if (acc.name or "").startswith("Remove filter: ")), None), 5)
+        print(f"filter bar: '{chip.name}'")
+        check_names(main_window, "log view with a filter", title)
+        check_tab_order(app, "log view with a filter")
+
+        # Follow mode: a line appended that fits no format brings a notice in
+        # the status bar, which is announced.
+        key("ctrl+shift+f")
+        with open(os.path.join(work, "fw.log"), "a", newline="") as log:
+            log.write("this line fits no format\r\n")
+        wait_for("the status bar's notice to be announced", lambda: watch.pump(0.2) is not None and any(
+            "did not fit the format" in (name or "") for name in announced.names), 15)
+        key("ctrl+shift+f")
+
         # Statistics, from the Options menu by its mnemonic; Escape closes it.
         key("alt+o")
         key("s")
@@ -318,6 +376,12 @@ def main():
         give_focus(tools.name)
         check_names(tools, "Tools window", tools.name)
         check_tab_order(app, "Tools window")
+        # A lookup of the loopback address: its report is announced as the
+        # results box's new text.
+        tab_to(app, "Lookup", "Tools window")
+        key("space")
+        wait_for("the lookup's report to be announced", lambda: watch.pump(0.2) is not None and any(
+            name == "Results" and "DNS Lookup" in (text or "") for name, text in inserts.inserted), 15)
         key("Escape")
         wait_for("the Tools window to close", lambda: window_named(app, "Tools") is None, 5)
     finally:

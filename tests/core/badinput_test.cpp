@@ -39,6 +39,7 @@ public:
         ownerLengths.push_back(qint64(owner.end - owner.begin));
         Q_UNUSED(line);
     }
+    void addEntry(std::string_view, qint64, LineEncoding, const MappedLine &, const EntryContext &) override {}
     std::vector<qint64> ownerLengths;
 
 private:

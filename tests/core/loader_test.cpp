@@ -170,7 +170,9 @@ TEST(LoadLog, ASwappedTableTakesItsTextAlong)
         ASSERT_TRUE(LoadLogInto(incoming, files.write(QStringLiteral("b.log"), second)).ok());
         const QByteArray followed = line('1', "ICMP Echo", "10.0.0.7");
         const qint64 at = incoming.appendText(followed.toStdString() + "\n");
-        incoming.appendRows({LogTable::packRow(at, followed.size(), LineEncoding::Ascii, 4, false)});
+        RowBlock rows;
+        rows.push_back(LogTable::packRow(at, followed.size(), LineEncoding::Ascii, 4, false));
+        incoming.appendRows(rows);
         shown.swap(incoming);
         EXPECT_EQ(incoming.rowCount(), 3); // the filtered old rows went the other way
     }

@@ -79,6 +79,7 @@ QList<QByteArray> LinesOf(const LogTable &table)
 class NoSink : public LogLineSink {
 public:
     void addLine(std::string_view, qint64, LineEncoding, int, const ParsedLine &) override {}
+    void addEntry(std::string_view, qint64, LineEncoding, const MappedLine &, const EntryContext &) override {}
 };
 
 } // namespace

@@ -28,6 +28,7 @@ void TestFuzzInputs::keptInputs_data()
         {"read_config", CheckReadConfig},
         {"load_log", CheckLoadLog},
         {"parallel_parse", CheckParallelParse},
+        {"load_formats", CheckLoadOtherFormats},
     };
     int inputs = 0;
     for (const auto &[target, check] : targets) {

@@ -58,6 +58,10 @@ private slots:
     void failedWriteIsReported();
     void linesAcrossReadBlocks();
     void statsAgreeWithExportOnExampleLog();
+    void otherFormats_data();
+    void otherFormats();
+    void statsAgreeWithExportOnOtherFormats_data();
+    void statsAgreeWithExportOnOtherFormats();
     void exportFollowThroughAppendRotationAndTruncation();
     void exportFollowOfMissingLog();
 
@@ -262,6 +266,9 @@ void TestFwlogtool::usageErrors_data()
     QTest::newRow("two files") << QStringList{"stats", "fw.log", "fw.log"};
     QTest::newRow("unknown option") << QStringList{"export", "-x", "fw.log"};
     QTest::newRow("format is no stats option") << QStringList{"stats", "--format", "csv", "fw.log"};
+    QTest::newRow("unknown input format") << QStringList{"stats", "--input-format", "syslog", "fw.log"};
+    QTest::newRow("input format without a value") << QStringList{"export", "fw.log", "--input-format"};
+    QTest::newRow("input format, empty value") << QStringList{"export", "--input-format=", "fw.log"};
 }
 
 void TestFwlogtool::usageErrors()
@@ -279,7 +286,8 @@ void TestFwlogtool::help()
 {
     const RunResult result = run({"export", "--help"});
     QCOMPARE(result.exitCode, 0);
-    QVERIFY(result.out.startsWith("usage: fwlogtool export [--follow] [--format csv|tsv|json] LOGFILE\n"));
+    QVERIFY(result.out.startsWith("usage: fwlogtool export [--follow] [--input-format FORMAT] [--format csv|tsv|json] LOGFILE\n"));
+    QVERIFY(result.out.contains("netfilter"));
     QVERIFY(result.out.contains("CR LF"));
     QCOMPARE(result.err, QByteArray());
 }
@@ -363,6 +371,132 @@ void TestFwlogtool::statsAgreeWithExportOnExampleLog()
     QCOMPARE(rows.size(), 2000);
 }
 
+namespace {
+
+const QByteArray KernelMessage = "Dec 14 07:59:58 gw kernel: [86395.112233] e1000e eth0: NIC Link is Up 1000 Mbps\n";
+const QByteArray UfwBlock = "Dec 14 08:01:02 gw kernel: [86459.201937] [UFW BLOCK] IN=eth0 OUT= MAC=52:54:00:12:34:56 "
+                            "SRC=203.0.113.45 DST=192.0.2.10 LEN=60 TTL=52 ID=1 DF PROTO=TCP SPT=44321 DPT=22 "
+                            "WINDOW=64240 RES=0x00 SYN URGP=0 \n";
+const QByteArray UfwAllowOut = "Dec 14 08:01:09 gw kernel: [86466.004512] [UFW ALLOW] IN= OUT=eth0 SRC=192.0.2.10 "
+                               "DST=198.51.100.53 LEN=73 PROTO=UDP SPT=41872 DPT=53 LEN=53 UID=105 GID=110 \n";
+const QByteArray NftLogPing = "2026-12-14T08:01:12.104233+01:00 gw kernel: nft log: IN=eth0 OUT= SRC=2001:db8::1 "
+                              "DST=2001:db8::10 LEN=104 PROTO=ICMPv6 TYPE=128 CODE=0 ID=7 SEQ=1\n";
+const QByteArray WfwHeader = "#Version: 1.5\r\n#Software: Microsoft Windows Firewall\r\n#Time Format: Local\r\n"
+                             "#Fields: date time action protocol src-ip dst-ip src-port dst-port size tcpflags tcpsyn "
+                             "tcpack tcpwin icmptype icmpcode info path pid\r\n\r\n";
+const QByteArray WfwDrop = "2026-12-14 08:01:02 DROP TCP 203.0.113.45 192.0.2.20 44321 3389 52 S 1 0 64240 - - - RECEIVE 4\r\n";
+const QByteArray WfwAllowPing = "2026-12-14 08:01:12 ALLOW ICMP 192.0.2.20 198.51.100.23 - - 60 - - - - 0 0 - SEND 0\r\n";
+const QByteArray WfwLost = "2026-12-14 08:01:25 INFO-EVENTS-LOST - - - - - - - - - - - - 3 - -\r\n";
+
+} // namespace
+
+void TestFwlogtool::otherFormats_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // the log's path goes last
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray ufwLog = KernelMessage + UfwBlock + UfwAllowOut + NftLogPing;
+    QTest::newRow("netfilter export: only the entries")
+        << QStringList{"export"} << ufwLog << 0
+        << CsvHeader
+               + "Deny,14/Dec/2026 08:01:02,UFW BLOCK,Blocked,In,TCP,203.0.113.45,44321,192.0.2.10,22,,true\r\n"
+                 "Permit,14/Dec/2026 08:01:09,UFW ALLOW,Permitted,Out,UDP,192.0.2.10,41872,198.51.100.53,53,"
+                 "UID=105 GID=110,false\r\n"
+                 "Log,14/Dec/2026 08:01:12,nft log,Logged,In,ICMP Echo,2001:db8::1,,2001:db8::10,,,false\r\n";
+    QTest::newRow("netfilter stats: Skipped last")
+        << QStringList{"stats"} << ufwLog << 0
+        << QByteArray("Permit 1\nDeny 1\nTCP 1\nUDP 1\nICMP 1\nTotal 2\nSkipped 1\n");
+    QTest::newRow("netfilter stats: nothing skipped, no Skipped line")
+        << QStringList{"stats"} << UfwBlock + UfwBlock << 0
+        << QByteArray("Permit 0\nDeny 2\nTCP 2\nUDP 0\nICMP 0\nTotal 2\n");
+    QTest::newRow("netfilter read as native fails at its first line")
+        << QStringList{"stats", "--input-format", "native"} << ufwLog << 1 << QByteArray();
+    QTest::newRow("native read as netfilter: every line skipped")
+        << QStringList{"stats", "--input-format=netfilter"} << DenyUdp + "\n" + PermitTcp + "\n" << 0
+        << QByteArray("Permit 0\nDeny 0\nTCP 0\nUDP 0\nICMP 0\nTotal 0\nSkipped 2\n");
+    QTest::newRow("native asked for by name") << QStringList{"stats", "--input-format", "native"}
+                                              << DenyUdp + "\n" << 0
+                                              << QByteArray("Permit 0\nDeny 1\nTCP 0\nUDP 1\nICMP 0\nTotal 1\n");
+
+    const QByteArray wfwLog = WfwHeader + WfwDrop + WfwLost + WfwAllowPing;
+    QTest::newRow("wfw export, tsv")
+        << QStringList{"export", "--format", "tsv"} << wfwLog << 0
+        << TsvHeader
+               + "Deny\t14/Dec/2026 08:01:02\t\tBlocked\tIn\tTCP\t203.0.113.45\t44321\t192.0.2.20\t3389\tPID 4\ttrue\n"
+                 "Permit\t14/Dec/2026 08:01:12\t\tPermitted\tOut\tICMP Echo Reply\t192.0.2.20\t\t198.51.100.23\t\t"
+                 "PID 0\tfalse\n";
+    QTest::newRow("wfw stats: headers are not skipped lines")
+        << QStringList{"stats"} << wfwLog << 0
+        << QByteArray("Permit 1\nDeny 1\nTCP 1\nUDP 0\nICMP 1\nTotal 2\nSkipped 1\n");
+    QTest::newRow("wfw without headers, asked for")
+        << QStringList{"export", "--input-format", "wfw", "--format", "json"} << WfwDrop << 0
+        << QByteArray("{\"Type\":\"Deny\",\"Date\":\"14/Dec/2026 08:01:02\",\"Rule\":\"\",\"Action\":\"Blocked\","
+                      "\"Direction\":\"In\",\"Protocol\":\"TCP\",\"From\":\"203.0.113.45\",\"PortFrom\":\"44321\","
+                      "\"To\":\"192.0.2.20\",\"PortTo\":\"3389\",\"Owner\":\"\",\"IsDeny\":true}\n");
+}
+
+void TestFwlogtool::otherFormats()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, log);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, expected);
+
+    const RunResult result = run(arguments + QStringList{writeLog(log)});
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.out, expected);
+    if (exitCode == 0)
+        QCOMPARE(result.err, QByteArray());
+    else
+        QVERIFY2(result.err.contains("Line 1 of"), result.err.constData());
+}
+
+void TestFwlogtool::statsAgreeWithExportOnOtherFormats_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("skipped");
+
+    QTest::newRow("ufw") << "ufw.log" << 17 << 4;
+    QTest::newRow("nftables") << "nftables.log" << 9 << 1;
+    QTest::newRow("Windows Firewall") << "pfirewall.log" << 12 << 1;
+}
+
+// The examples: stats counts the rows that export writes, by their Type and the
+// start of their Protocol cell; lines that export leaves out are the skipped ones.
+void TestFwlogtool::statsAgreeWithExportOnOtherFormats()
+{
+    QFETCH(QString, name);
+    QFETCH(int, rows);
+    QFETCH(int, skipped);
+    const QString log = QStringLiteral(EXAMPLES_DIR "/") + name;
+    const RunResult stats = run({"stats", log});
+    const RunResult exported = run({"export", "--format", "tsv", log});
+    QCOMPARE(stats.exitCode, 0);
+    QCOMPARE(exported.exitCode, 0);
+
+    QList<QByteArray> lines = exported.out.split('\n');
+    QCOMPARE(lines.takeLast(), QByteArray());
+    lines.removeFirst(); // header
+    QCOMPARE(lines.size(), rows);
+    QMap<QByteArray, int> counts;
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> cells = line.split('\t');
+        QCOMPARE(cells.size(), 12);
+        ++counts[cells[0]];
+        for (const char *protocol : {"TCP", "UDP", "ICMP"})
+            counts[protocol] += cells[5].startsWith(protocol);
+    }
+    QVERIFY(counts.value("Log") + counts.value("Permit") + counts.value("Deny") == rows);
+    QByteArray expected;
+    for (const char *count : {"Permit", "Deny", "TCP", "UDP", "ICMP"})
+        expected += count + (" " + QByteArray::number(counts.value(count))) + "\n";
+    expected += "Total " + QByteArray::number(counts.value("Permit") + counts.value("Deny")) + "\n";
+    expected += "Skipped " + QByteArray::number(skipped) + "\n";
+    QCOMPARE(stats.out, expected);
+}
 
 // A pipe reader sees each batch at once; a line still being written waits for
 // its end; the old file is finished before the new one; a truncated file is

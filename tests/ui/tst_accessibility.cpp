@@ -3,10 +3,13 @@
 // and announcements of changing texts.
 #include "filterform.h"
 #include "formstats.h"
+#include "summarychart.h"
+#include "summaryview.h"
 #include "tools.h"
 #include "uifixture.h"
 
 #include <QAccessible>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -123,7 +126,7 @@ private slots:
         LoadedViewer viewer;
         QVERIFY(viewer.start(ThreeLines()));
         Form1 &form = *viewer.form;
-        for (int tab : {0, 1, 2}) {
+        for (int tab : {0, 1, 2, 3}) {
             viewer.clickTab(tab);
             VerifyNamed(&form, qPrintable(QStringLiteral("view %1").arg(tab)));
         }
@@ -155,25 +158,31 @@ private slots:
     // A label that names a field is the field's label for a screen reader.
     void labelsNameTheirFields_data()
     {
+        QTest::addColumn<int>("view");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("field");
-        QTest::newRow("search") << "LabelSearch" << "TxtSearch";
-        QTest::newRow("search column") << "LabInSearch" << "CombSearch";
-        QTest::newRow("from") << "Label1" << "TxtFrom";
-        QTest::newRow("to") << "Label3" << "TxtTo";
-        QTest::newRow("protocol") << "Label5" << "TxtProto";
-        QTest::newRow("direction") << "LabDirection" << "TxtDir";
+        QTest::newRow("search") << 1 << "LabelSearch" << "TxtSearch";
+        QTest::newRow("search column") << 1 << "LabInSearch" << "CombSearch";
+        QTest::newRow("from") << 1 << "Label1" << "TxtFrom";
+        QTest::newRow("to") << 1 << "Label3" << "TxtTo";
+        QTest::newRow("protocol") << 1 << "Label5" << "TxtProto";
+        QTest::newRow("direction") << 1 << "LabDirection" << "TxtDir";
+        QTest::newRow("summary bars") << 3 << "SummaryBucketLabel" << "SummaryBucket";
+        QTest::newRow("scan ports") << 3 << "ScanMinPortsLabel" << "ScanMinPorts";
+        QTest::newRow("scan window") << 3 << "ScanWindowLabel" << "ScanWindow";
     }
     void labelsNameTheirFields()
     {
+        QFETCH(int, view);
         QFETCH(QString, label);
         QFETCH(QString, field);
         LoadedViewer viewer;
         QVERIFY(viewer.start(ThreeLines()));
-        viewer.clickTab(1);
+        viewer.clickTab(view);
         auto *fieldWidget = viewer.form->findChild<QWidget *>(field);
         auto *labelWidget = viewer.form->findChild<QLabel *>(label);
         QVERIFY(fieldWidget && labelWidget);
+        QVERIFY2(fieldWidget->isVisibleTo(viewer.form.get()), qPrintable(field));
         QAccessibleInterface *face = QAccessible::queryAccessibleInterface(fieldWidget);
         const auto labels = face->relations(QAccessible::Label);
         QVERIFY2(std::any_of(labels.begin(), labels.end(),
@@ -187,10 +196,13 @@ private slots:
         LoadedViewer viewer;
         QVERIFY(viewer.start(ThreeLines()));
         Form1 &form = *viewer.form;
-        for (int tab : {0, 1, 2}) {
+        for (int tab : {0, 1, 2, 3}) {
             viewer.clickTab(tab);
             VerifyReadingOrder(&form, viewer.control<QTabBar>("SSTab1"), qPrintable(QStringLiteral("view %1").arg(tab)));
         }
+        // Tab leaves every list and table rather than going from cell to cell.
+        for (const QAbstractItemView *view : form.findChildren<QAbstractItemView *>())
+            QVERIFY2(!view->tabKeyNavigation(), qPrintable(view->objectName()));
         viewer.trigger("FilerSubMenu");
         auto *filter = form.findChild<FilterForm *>();
         VerifyReadingOrder(filter, filter->findChild<QComboBox *>(QStringLiteral("CombCol")), "filter dialog");
@@ -223,6 +235,93 @@ private slots:
         tools->close();
     }
 
+    // With filters active, each chip's remove button says which filter it
+    // removes, and Tab reaches the chips left to right, then "Clear filters",
+    // between the tabs above and the list below.
+    void filterBarIsNamedAndInReadingOrder()
+    {
+        LoadedViewer viewer;
+        QVERIFY(viewer.start(ThreeLines()));
+        Form1 &form = *viewer.form;
+        form.Filter(0, QStringLiteral("Deny"));
+        form.Filter(ColFrom, QStringLiteral("192.0.2"));
+        QCOMPARE(viewer.rowCount(), 1);
+        QCoreApplication::processEvents(); // the chips show once the layout has them
+        const QList<QToolButton *> removers = form.findChildren<QToolButton *>(QStringLiteral("RemoveFilter"));
+        QCOMPARE(removers.size(), 2);
+        for (QToolButton *remover : removers)
+            QVERIFY2(SpokenName(remover).startsWith(QStringLiteral("Remove filter: ")), qPrintable(SpokenName(remover)));
+        VerifyNamed(&form, "log view with filters");
+        VerifyReadingOrder(&form, viewer.control<QTabBar>("SSTab1"), "log view with filters");
+        // Tab from the tabs: the chips, "Clear filters", then the list.
+        QWidget *step = viewer.control<QTabBar>("SSTab1");
+        QStringList visited;
+        for (int k = 0; k < 4; ++k) {
+            do
+                step = step->nextInFocusChain();
+            while (!TabStops(&form).contains(step));
+            visited.append(step->objectName());
+        }
+        QCOMPARE(visited, QStringList({QStringLiteral("RemoveFilter"), QStringLiteral("RemoveFilter"),
+                                       QStringLiteral("ClearFilters"), QStringLiteral("ListView1")}));
+        // Removing the first filter keeps the order for the chip that is left.
+        removers.first()->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QCOMPARE(form.findChildren<QToolButton *>(QStringLiteral("RemoveFilter")).size(), 1);
+        VerifyReadingOrder(&form, viewer.control<QTabBar>("SSTab1"), "log view with one filter");
+    }
+
+    // In the Summary view, Enter on a table's entry filters the log list as a
+    // click does, and the search bar that the view covers takes no focus.
+    void summaryWorksByKeyboard()
+    {
+        LoadedViewer viewer;
+        QVERIFY(viewer.start(ThreeLines()));
+        viewer.trigger("SummarySubMenu");
+        QVERIFY(QTest::qWaitFor([&] { return viewer.form->summaryView()->summary() != nullptr; }, 10000));
+        QVERIFY(!viewer.control<QLineEdit>("TxtSearch")->isVisibleTo(viewer.form.get()));
+        auto *sources = viewer.control<QTableView>("SummaryTop0Table");
+        QVERIFY(sources->model()->rowCount() > 1);
+        const QString value = sources->model()->index(1, 0).data().toString();
+        sources->setFocus();
+        sources->setCurrentIndex(sources->model()->index(1, 0));
+        QTest::keyClick(sources, Qt::Key_Return);
+        QCOMPARE(viewer.rowCount(), 1);
+        QCOMPARE(viewer.cell(0, ColFrom).trimmed(), value);
+        QVERIFY(viewer.control<QLineEdit>("TxtSearch")->isVisibleTo(viewer.form.get())); // back in the log view
+    }
+
+    // The chart is reached by Tab and read as text: the arrow keys choose a
+    // bar, whose bucket and counts become its name; Shift selects a range that
+    // "Show these rows" then shows.
+    void chartWorksByKeyboard()
+    {
+        LoadedViewer viewer;
+        // Three hours: one line at 01, two at 02 (one denied), one at 03.
+        QVERIFY(viewer.start({LogLine({.time = QStringLiteral("01:10:00")}),
+                              LogLine({.time = QStringLiteral("02:10:00")}),
+                              LogLine({.type = '2', .time = QStringLiteral("02:20:00"), .action = QStringLiteral("Permitted")}),
+                              LogLine({.time = QStringLiteral("03:10:00")})}));
+        viewer.trigger("SummarySubMenu");
+        QVERIFY(QTest::qWaitFor([&] { return viewer.form->summaryView()->summary() != nullptr; }, 10000));
+        SummaryView *summary = viewer.form->summaryView();
+        summary->bucketBox()->setCurrentIndex(summary->bucketBox()->findData(qint64(3600)));
+        auto *chart = viewer.control<QWidget>("HistogramChart");
+        QVERIFY(chart->focusPolicy() & Qt::TabFocus);
+        QCOMPARE(summary->chart()->bars().size(), size_t(3));
+        chart->setFocus();
+        QTest::keyClick(chart, Qt::Key_Home);
+        QTest::keyClick(chart, Qt::Key_Right);
+        QVERIFY2(SpokenName(chart).contains(QStringLiteral("Permitted: 1, Denied: 1")), qPrintable(SpokenName(chart)));
+        QVERIFY(summary->showRowsButton()->isEnabled()); // the chosen bar alone is selected
+        QTest::keyClick(chart, Qt::Key_Right, Qt::ShiftModifier);
+        QVERIFY(summary->showRowsButton()->isEnabled());
+        QTest::keyClick(summary->showRowsButton(), Qt::Key_Space);
+        QCOMPARE(viewer.rowCount(), 3); // the lines of 02 and 03
+        QCOMPARE(viewer.columnTexts(ColDate).filter(QStringLiteral("01:10")).size(), 0);
+    }
+
     // Every menu entry can be reached by Alt and a letter, each letter once per menu.
     void menusHaveMnemonics()
     {
@@ -233,6 +332,12 @@ private slots:
             if (entry->menu())
                 menus.append(entry->menu()->actions());
         }
+        // The list's context menu, as the Menu key opens it on the current cell.
+        QTableView *list = viewer.list();
+        emit list->customContextMenuRequested(list->visualRect(list->model()->index(0, 0)).center());
+        auto *contextMenu = viewer.form->findChild<QMenu *>(QStringLiteral("ListContextMenu"));
+        QVERIFY(contextMenu);
+        menus.append(contextMenu->actions());
         for (const QList<QAction *> &menu : menus) {
             QSet<QChar> letters;
             for (const QAction *entry : menu) {
@@ -246,6 +351,7 @@ private slots:
                 letters.insert(letter);
             }
         }
+        contextMenu->close();
     }
 
     // Options > Sort by sorts the list as a click on the column's header does,

@@ -32,6 +32,9 @@ QStringList ClippedCaptions(const QWidget *window)
     for (const QLabel *label : window->findChildren<QLabel *>()) {
         if (label->text().isEmpty() || label->wordWrap() || label->objectName().isEmpty())
             continue;
+        // A layout sizes its labels only once they show; placed labels keep their size hidden too.
+        if (!label->isVisibleTo(window) && label->parentWidget() && label->parentWidget()->layout())
+            continue;
         if (label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width())
             clipped.append(label->objectName() + QStringLiteral(": ") + label->text());
     }

@@ -101,9 +101,9 @@ private slots:
         QStringList texts;
         QVERIFY(openMenu([&](QMenu *menu) {
             for (const QAction *action : menu->actions())
-                texts.append(action->text());
+                texts.append(QString(action->text()).remove(QLatin1Char('&'))); // the mnemonics aside
         }));
-        QCOMPARE(texts, (QStringList{"&Copy", "Copy cell", "Zoom", "", "Filter on this value", "Exclude this value"}));
+        QCOMPARE(texts, (QStringList{"Copy", "Copy cell", "Zoom", "", "Filter on this value", "Exclude this value"}));
 
         // The entries act on the cell they were opened on.
         QVERIFY(openMenu([](QMenu *menu) { menu->findChild<QAction *>(QStringLiteral("CopyCellMenu"))->trigger(); }));

@@ -262,6 +262,39 @@ private slots:
         QVERIFY(viewer.recorder.messages.isEmpty());
     }
 
+    // The entries of the Linux and Windows firewall logs export as fwlogtool
+    // writes them, made cells (dates, "ICMP Echo", owners) included.
+    void otherFormatsExportAsFwlogtool_data()
+    {
+        QTest::addColumn<QString>("example");
+        QTest::newRow("netfilter") << "ufw.log";
+        QTest::newRow("Windows Firewall") << "pfirewall.log";
+    }
+
+    void otherFormatsExportAsFwlogtool()
+    {
+        QFETCH(QString, example);
+        LoadedViewer viewer;
+        QFile source(QStringLiteral(EXAMPLES_DIR "/") + example);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        viewer.dir.writeFile(QStringLiteral("fw.log"), source.readAll());
+        viewer.dir.writeConfig();
+        viewer.form = std::make_unique<Form1>();
+        QVERIFY(viewer.form->Form_Load());
+        QVERIFY(viewer.rowCount() > 0);
+        const QString log = viewer.dir.path(QStringLiteral("fw.log"));
+        QProcess tool;
+        tool.start(QStringLiteral(FWLOGTOOL_PATH), {QStringLiteral("export"), QStringLiteral("--format"),
+                                                    QStringLiteral("json"), log});
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitCode(), 0);
+        const QString out = viewer.dir.path(QStringLiteral("out.json"));
+        QVERIFY(viewer.form->ExportShownRows(out, ExportFormat::Json));
+        QFile exported(out);
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        QCOMPARE(exported.readAll(), tool.readAllStandardOutput());
+    }
+
     void exportToAnUnwritablePlaceSaysSo()
     {
         LoadedViewer viewer;

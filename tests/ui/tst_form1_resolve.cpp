@@ -82,6 +82,8 @@ private slots:
         QCOMPARE(viewer.cell(viewer.selectedRow(), ColRule), QStringLiteral("b"));
         viewer.click("ButtonSearch");
         QCOMPARE(viewer.cell(viewer.selectedRow(), ColRule), QStringLiteral("a"));
+        viewer.trigger("FindPreviousSubMenu"); // back through the names too
+        QCOMPARE(viewer.cell(viewer.selectedRow(), ColRule), QStringLiteral("b"));
 
         // Filtered.
         viewer.form->Filter(ColToName, name);

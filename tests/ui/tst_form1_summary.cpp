@@ -1,5 +1,6 @@
 // The Summary view on a real log: its numbers against fwlogtool's on the same
 // file, and its clicks that filter the log list.
+#include "filterbar.h"
 #include "uifixture.h"
 
 #include "summarychart.h"
@@ -268,11 +269,16 @@ void Form1SummaryTest::clickOnEntryShowsExactlyItsRows()
                                       + viewer_->cell(r, ColPortTo).trimmed();
         QCOMPARE(key, value);
     }
-    QCOMPARE(viewer_->text("LabNbItems"), QStringLiteral("%1 records").arg(entry.count));
+    const qsizetype total = viewer_->form->table().totalRowCount();
+    QCOMPARE(viewer_->text("LabNbItems"), QStringLiteral("%1 of %2 records").arg(entry.count).arg(total));
 
     // Counting again over the rows shown gives the one entry.
     SummaryView *again = openSummary();
     QCOMPARE(again->summary()->lines, entry.count);
+
+    // The click made filters of the filter bar: clearing them shows every row.
+    viewer_->click("ClearFilters");
+    QCOMPARE(viewer_->rowCount(), total);
 }
 
 void Form1SummaryTest::draggedRangeShowsItsRows()
@@ -308,6 +314,8 @@ void Form1SummaryTest::draggedRangeShowsItsRows()
     QTest::mouseClick(summary->showRowsButton(), Qt::LeftButton);
     QCOMPARE(viewer_->form->view(), View::Log);
     QCOMPARE(viewer_->rowCount(), expected);
+    QCOMPARE(viewer_->control<FilterBar>("FilterBar")->filters(),
+             QStringList{QStringLiteral("Date in date range 01/Dec/2026 00:11:00 - 01/Dec/2026 00:20:59")});
     for (int r = 0; r < viewer_->rowCount(); ++r) {
         const QString date = viewer_->cell(r, ColDate);
         QVERIFY2(date >= QStringLiteral("01/Dec/2026 00:11:00") && date < QStringLiteral("01/Dec/2026 00:21:00"),

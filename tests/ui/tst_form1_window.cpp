@@ -144,7 +144,7 @@ private slots:
         QFETCH(QString, shownLog);
         TempWorkDir dir;
         MessageRecorder recorder;
-        for (const QString &name : {"here.log", "user.log", "arg.log"})
+        for (const QString &name : {QStringLiteral("here.log"), QStringLiteral("user.log"), QStringLiteral("arg.log")})
             dir.writeLog({LogLine({.rule = name})}, name);
         if (localConfig)
             dir.writeConfig(QStringLiteral("here.log"));
@@ -207,8 +207,9 @@ private slots:
         QVERIFY2(command.output.contains(outputHas), qPrintable(command.output));
     }
 
-    // Opening another log replaces the rows, the count and the title; one that
-    // cannot be loaded leaves the shown log as it was and says why.
+    // Opening another log replaces the rows, the count and the title and drops
+    // the sort and the filters; one that cannot be loaded leaves the shown log
+    // as it was and says why.
     void openingAnotherLog()
     {
         LoadedViewer viewer;
@@ -218,10 +219,12 @@ private slots:
                              LogLine({.rule = QStringLiteral("ok")}).toUtf8() + "\r\nnot a log line\r\n");
         viewer.clickHeader(ColRule);
         viewer.clickHeader(ColRule); // descending: c b a
+        QVERIFY(viewer.form->AddFilter({ColRule, FilterOperation::NotEquals, QStringLiteral("b")}));
 
         QVERIFY(viewer.form->OpenLog(viewer.dir.path(QStringLiteral("second.log"))));
         QCOMPARE(Rules(viewer), (QStringList{"x", "y"})); // file order
         QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("2 records"));
+        QVERIFY(viewer.form->filters().isEmpty());
         QCOMPARE(viewer.form->windowTitle(), QStringLiteral("second.log - Firewall Log Viewer"));
         QCOMPARE(viewer.currentRow(), 1);
         QCOMPARE(viewer.header()->sortIndicatorSection(), -1);
@@ -301,7 +304,6 @@ private slots:
         QCOMPARE(viewer.header()->sectionSize(ColRule), 333);
         QCOMPARE(viewer.header()->visualIndex(ColOwner), 0);
         QVERIFY(viewer.header()->isSectionHidden(ColDirection));
-        QCOMPARE(combo = viewer.control<QComboBox>("CombSearch"), combo);
         QCOMPARE(viewer.control<QComboBox>("CombSearch")->currentIndex(), int(ColFrom));
         QCOMPARE(viewer.form->searchState().SearchColumn, int(ColFrom));
         QTRY_COMPARE(viewer.form->size(), userSize);
