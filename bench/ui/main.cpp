@@ -320,9 +320,12 @@ int main(int argc, char *argv[])
     std::printf("%-28s %8.1f MB  (peak so far %.1f MB)\n", "own memory after start", RssAnonBytes() / 1e6,
                 anonPeak.bytes() / 1e6);
 
-    Report("text sort (Owner)", bench.Time([&] { bench.ClickHeader(ColOwner); }));
-    Report("port sort (source Port)", bench.Time([&] { bench.ClickHeader(ColPortFrom); }));
-    Report("date sort (Date)", bench.Time([&] { bench.ClickHeader(ColDate); }));
+    // FWLOG_BENCH_NO_SORTS=1 leaves the sorts out, to see the later steps' memory without theirs.
+    if (!std::getenv("FWLOG_BENCH_NO_SORTS")) {
+        Report("text sort (Owner)", bench.Time([&] { bench.ClickHeader(ColOwner); }));
+        Report("port sort (source Port)", bench.Time([&] { bench.ClickHeader(ColPortFrom); }));
+        Report("date sort (Date)", bench.Time([&] { bench.ClickHeader(ColDate); }));
+    }
 
     // "Go" on a text no row holds: the search reads every row, then says so.
     {
