@@ -1,6 +1,8 @@
 // Counting a log on several threads, block by block, gives what counting it
 // line by line gives: the same tops, histogram and scans, the same failure.
 #include "insightload.h"
+#include "logtable.h"
+#include "summary.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +207,50 @@ TEST_P(InsightLoad, CountingInBlocksEqualsCountingLineByLine)
 
 INSTANTIATE_TEST_SUITE_P(Logs, InsightLoad, testing::ValuesIn(Cases()),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The Summary splits the rows as the list shows them into consecutive parts,
+// one per thread: in the file's order, in a sorted order and after a filter,
+// its numbers equal those counted on one thread.
+TEST(SummaryOnThreads, EqualsTheCountOnOneThread)
+{
+    TestFiles files;
+    std::vector<QByteArray> lines = CarriedState();
+    for (const QByteArray &line : Scan())
+        lines.push_back(line);
+    LogTable table;
+    ASSERT_TRUE(LoadLogInto(table, files.write(QStringLiteral("fw.log"), Joined(lines, "\r\n"))).ok());
+    const std::atomic<bool> cancelled{false};
+    const auto summarize = [&](int threads) {
+        std::vector<RowId> ids(size_t(table.rowCount()));
+        for (size_t p = 0; p < ids.size(); ++p)
+            ids[p] = table.idAt(qsizetype(p));
+        return SummarizeRows(table, ids, ScanRule{3, 5}, cancelled, threads);
+    };
+    const std::function<void()> orders[] = {
+        [] {},
+        [&] { table.stableSort([&](RowId a, RowId b) { return table.cellBytes(a, ColPortTo) < table.cellBytes(b, ColPortTo); }); },
+        [&] { table.hideFailing([&](RowId id) { return id % 3 != 1; }); },
+    };
+    for (size_t order = 0; order < std::size(orders); ++order) {
+        orders[order]();
+        const std::optional<Summary> expected = summarize(1);
+        ASSERT_TRUE(expected);
+        ASSERT_FALSE(expected->findings.empty()) << "the fixture finds no scan";
+        for (int threads : {2, 3, 7}) {
+            const std::optional<Summary> got = summarize(threads);
+            ASSERT_TRUE(got);
+            const std::string where = "order " + std::to_string(order) + ", " + std::to_string(threads) + " threads";
+            for (size_t top = 0; top < TopTableCount; ++top)
+                EXPECT_EQ(got->tops[top].top(0), expected->tops[top].top(0)) << where << ", table " << top;
+            EXPECT_EQ(got->histogram.bars(BucketSize::Minute), expected->histogram.bars(BucketSize::Minute)) << where;
+            EXPECT_EQ(got->histogram.unparsedDenied(), expected->histogram.unparsedDenied()) << where;
+            EXPECT_EQ(got->findings, expected->findings) << where;
+            EXPECT_EQ(got->scans.findings({1, 0}), expected->scans.findings({1, 0})) << where;
+            EXPECT_EQ(got->lines, expected->lines) << where;
+            EXPECT_EQ(got->denied, expected->denied) << where;
+        }
+    }
+}
 
 // The fixtures reach what they are meant to: the carried state changes the
 // cells that are counted, the scan is found, a bad line stops the count.
