@@ -71,7 +71,7 @@ void ScanDetector::add(std::string_view source, std::string_view protocol, std::
     entry.last = entry.last ? std::max(*entry.last, *when) : *when;
     if (!port.empty()) {
         ++entry.hits;
-        unsealed_.push_back(SourceHit{Hit{*when, portId(protocol, port)}, index});
+        unsealed_.push_back(SourceHit{*when, portId(protocol, port), index});
     }
 }
 
@@ -87,7 +87,7 @@ ScanDetector::Run ScanDetector::groupBySource(const std::vector<SourceHit> &hits
     std::vector<quint32> next(run.starts.begin(), run.starts.end() - 1);
     run.hits.resize(hits.size());
     for (const SourceHit &hit : hits)
-        run.hits[next[hit.source]++] = hit.hit;
+        run.hits[next[hit.source]++] = Hit{hit.when, hit.port};
     return run;
 }
 

@@ -52,12 +52,16 @@ public:
     std::vector<ScanFinding> findings(const ScanRule &rule) const;
 
 private:
+    // Twelve bytes, not sixteen: a million of them are kept and copied.
+#pragma pack(push, 4)
     struct Hit {
         LogSeconds when;
         quint32 port; // see portId()
     };
+#pragma pack(pop)
     struct SourceHit {
-        Hit hit;
+        LogSeconds when;
+        quint32 port;
         quint32 source; // index into sources_
     };
     // The hits of consecutive lines, grouped by source, each source's in line
