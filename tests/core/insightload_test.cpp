@@ -181,11 +181,11 @@ void ExpectSame(const Counted &expected, const Counted &got, const std::string &
     EXPECT_EQ(got.scans, expected.scans) << where;
 }
 
-class InsightLoad : public testing::TestWithParam<LogCase> {};
+class InsightCountParallel : public testing::TestWithParam<LogCase> {};
 
 // Block sizes of one byte and of about one line put block edges at every
 // change of the carried state; the counts never change.
-TEST_P(InsightLoad, CountingInBlocksEqualsCountingLineByLine)
+TEST_P(InsightCountParallel, CountingInBlocksEqualsCountingLineByLine)
 {
     TestFiles files;
     const QString path = files.write(QStringLiteral("fw.log"), GetParam().log);
@@ -205,13 +205,13 @@ TEST_P(InsightLoad, CountingInBlocksEqualsCountingLineByLine)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Logs, InsightLoad, testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(Logs, InsightCountParallel, testing::ValuesIn(Cases()),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // The Summary splits the rows as the list shows them into consecutive parts,
 // one per thread: in the file's order, in a sorted order and after a filter,
 // its numbers equal those counted on one thread.
-TEST(SummaryOnThreads, EqualsTheCountOnOneThread)
+TEST(SummaryParallel, EqualsTheCountOnOneThread)
 {
     TestFiles files;
     std::vector<QByteArray> lines = CarriedState();
@@ -254,7 +254,7 @@ TEST(SummaryOnThreads, EqualsTheCountOnOneThread)
 
 // The fixtures reach what they are meant to: the carried state changes the
 // cells that are counted, the scan is found, a bad line stops the count.
-TEST(InsightLoadFixtures, ShowTheCasesTheyAreMadeFor)
+TEST(InsightCountParallelFixtures, ShowTheCasesTheyAreMadeFor)
 {
     TestFiles files;
     const QString carried = files.write(QStringLiteral("carried.log"), Joined(CarriedState(), "\r\n"));
