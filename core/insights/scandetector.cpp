@@ -71,23 +71,29 @@ void ScanDetector::add(std::string_view source, std::string_view protocol, std::
     entry.last = entry.last ? std::max(*entry.last, *when) : *when;
     if (!port.empty()) {
         ++entry.hits;
-        unsealed_.push_back(SourceHit{*when, portId(protocol, port), index});
+        if (unsealed_.empty() || unsealed_.back().size() == UnsealedChunk)
+            unsealed_.emplace_back().reserve(UnsealedChunk);
+        unsealed_.back().push_back(SourceHit{*when, portId(protocol, port), index});
     }
 }
 
-ScanDetector::Run ScanDetector::groupBySource(const std::vector<SourceHit> &hits, size_t sourceCount)
+ScanDetector::Run ScanDetector::groupBySource(const Unsealed &hits, size_t sourceCount)
 {
     // A counting sort, which keeps each source's hits in line order.
     Run run;
     run.starts.assign(sourceCount + 1, 0);
-    for (const SourceHit &hit : hits)
-        ++run.starts[hit.source + 1];
+    for (const std::vector<SourceHit> &chunk : hits) {
+        for (const SourceHit &hit : chunk)
+            ++run.starts[hit.source + 1];
+    }
     for (size_t source = 0; source < sourceCount; ++source)
         run.starts[source + 1] += run.starts[source];
     std::vector<quint32> next(run.starts.begin(), run.starts.end() - 1);
-    run.hits.resize(hits.size());
-    for (const SourceHit &hit : hits)
-        run.hits[next[hit.source]++] = Hit{hit.when, hit.port};
+    run.hits.resize(run.starts.back());
+    for (const std::vector<SourceHit> &chunk : hits) {
+        for (const SourceHit &hit : chunk)
+            run.hits[next[hit.source]++] = Hit{hit.when, hit.port};
+    }
     return run;
 }
 

@@ -95,7 +95,11 @@ private:
     quint32 otherPortId(const std::string &key);
     // The place of a port number in a table of all those seen.
     size_t portSlot(quint32 id) const;
-    static Run groupBySource(const std::vector<SourceHit> &hits, size_t sourceCount);
+    // Collected hits are kept in chunks of this many: a growing vector would
+    // copy them over and over, and chunks this small are reused once freed.
+    static constexpr size_t UnsealedChunk = 4096;
+    using Unsealed = std::vector<std::vector<SourceHit>>;
+    static Run groupBySource(const Unsealed &hits, size_t sourceCount);
     // The most distinct ports within one span among hits of one source.
     int widestSpan(std::vector<Hit> &hits, qint64 windowSeconds, std::vector<int> &portUse) const;
 
@@ -104,7 +108,7 @@ private:
     // The hits of all sources in the order of the lines: the runs, then the
     // hits collected since the last seal.
     std::vector<Run> runs_;
-    std::vector<SourceHit> unsealed_;
+    Unsealed unsealed_;
     std::vector<std::string> protocols_;
     std::unordered_map<std::string, quint32, Hash, std::equal_to<>> otherPorts_;
     std::string otherKey_; // scratch
