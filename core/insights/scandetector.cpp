@@ -89,7 +89,7 @@ ScanDetector::Run ScanDetector::groupBySource(const Unsealed &hits, size_t sourc
     for (size_t source = 0; source < sourceCount; ++source)
         run.starts[source + 1] += run.starts[source];
     std::vector<quint32> next(run.starts.begin(), run.starts.end() - 1);
-    run.hits.resize(run.starts.back());
+    run.hits.reset(new Hit[run.starts.back()]); // not zeroed: every one is written below
     for (const std::vector<SourceHit> &chunk : hits) {
         for (const SourceHit &hit : chunk)
             run.hits[next[hit.source]++] = Hit{hit.when, hit.port};
@@ -147,8 +147,8 @@ void ScanDetector::merge(ScanDetector &&later)
     // The other's runs are renumbered where they are: copying their hits
     // would cost more than counting them did.
     for (Run &run : later.runs_) {
-        for (Hit &hit : run.hits)
-            hit.port = portIdHere(hit.port);
+        for (Hit *hit = run.hits.get(); hit != run.hits.get() + run.starts.back(); ++hit)
+            hit->port = portIdHere(hit->port);
         if (run.sources.empty())
             run.sources = sourceIds;
         else
@@ -209,8 +209,8 @@ std::vector<ScanFinding> ScanDetector::findings(const ScanRule &rule) const
         hits.clear();
         for (size_t r = 0; r < runs.size(); ++r) {
             if (const quint32 own = runSource[r][index]; own != Absent)
-                hits.insert(hits.end(), runs[r]->hits.begin() + runs[r]->starts[own],
-                            runs[r]->hits.begin() + runs[r]->starts[own + 1]);
+                hits.insert(hits.end(), runs[r]->hits.get() + runs[r]->starts[own],
+                            runs[r]->hits.get() + runs[r]->starts[own + 1]);
         }
         const int widest = widestSpan(hits, windowSeconds, portUse);
         if (widest >= rule.minPorts)

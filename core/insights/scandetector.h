@@ -4,6 +4,7 @@
 #include "stringindex.h"
 
 #include <QtGlobal>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,7 +69,7 @@ private:
     // order: those of source s (in the run's own numbering) are
     // hits[starts[s], starts[s + 1]).
     struct Run {
-        std::vector<Hit> hits;
+        std::unique_ptr<Hit[]> hits; // starts.back() of them
         std::vector<quint32> starts;
         std::vector<quint32> sources; // the run's source numbers as sources_ numbers; empty: the same
     };
