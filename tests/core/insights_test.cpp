@@ -1,6 +1,7 @@
 // The insights' building blocks where the command-line tests cannot reach:
 // the chart's bucket choice, first and last seen, and rules changed after
 // counting.
+#include "insightcells.h"
 #include "scandetector.h"
 #include "stringindex.h"
 #include "timehistogram.h"
@@ -112,4 +113,23 @@ TEST(ScanDetector, RulesCanChangeAfterCounting)
     EXPECT_EQ(detector.findings(ScanRule{4, 2}), std::vector<ScanFinding>{});
     // The same rule twice gives the same answer: nothing is left over from a run.
     EXPECT_EQ(detector.findings(ScanRule{6, 6}), std::vector<ScanFinding>{all});
+}
+
+// The reader remembers the last day that read and reads only the time of the
+// cells of that day: in any sequence, each cell still reads as ParseLogDate
+// reads it.
+TEST(LogDateReader, ReadsEveryCellAsParseLogDateDoes)
+{
+    const char *cells[] = {
+        "14/Dec/2026 05:15:56", "14/Dec/2026 05:15:57", "14/Dec/2026 24:00:00", "14/Dec/2026 23:60:00",
+        "14/Dec/2026 23:59:60", "14/Dec/2026 2:15:56 ",  "14/Dec/2026 05-15-56", "14/Dec/2026 05:15:5x",
+        " 14/Dec/2026 05:15:58 ", "14/dec/2026 05:15:59", "14/Dec/2026 00:00:00", "15/Dec/2026 00:00:00",
+        "14/Dec/2026 23:59:59", "31/Dec/2026 23:59:59", "01/Jan/2027 00:00:00", "29/Feb/2027 00:00:00",
+        "29/Feb/2028 12:00:00", "29/Feb/2028 12:00:01", "", "14/Dec/2026",
+    };
+    LogDateReader reader;
+    for (const char *cell : cells)
+        EXPECT_EQ(reader.read(cell), ParseLogDate(cell)) << '"' << cell << '"';
+    EXPECT_TRUE(ParseLogDate("29/Feb/2028 12:00:01").has_value());
+    EXPECT_FALSE(ParseLogDate("14/Dec/2026 24:00:00").has_value());
 }
