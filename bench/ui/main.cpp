@@ -36,8 +36,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -102,26 +102,44 @@ struct Figure {
     double cpu = 0;
 };
 
-qint64 PeakRssBytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return qint64(usage.ru_maxrss) * 1024;
-}
-
-// The process's own memory besides the page cache: RssAnon of /proc/self/status.
-qint64 RssAnonBytes()
+// A figure of /proc/self/status, e.g. "VmHWM:" (peak resident size since the
+// last ResetPeakRss) or "RssAnon:" (the own memory besides the page cache).
+qint64 StatusBytes(const std::string &wanted)
 {
     std::ifstream status("/proc/self/status");
     std::string key;
     long long kilobytes = 0;
     while (status >> key) {
-        if (key == "RssAnon:" && status >> kilobytes)
+        if (key == wanted && status >> kilobytes)
             return qint64(kilobytes) * 1024;
         status.ignore(1 << 10, '\n');
     }
     return 0;
 }
+
+qint64 RssAnonBytes()
+{
+    return StatusBytes("RssAnon:");
+}
+
+// Each step's peak is its own: the kernel's high-water mark starts again from
+// the present size after each step, and the run's peak is the largest of them.
+class PeakRss {
+public:
+    qint64 endStep()
+    {
+        const qint64 step = StatusBytes("VmHWM:");
+        run_ = std::max(run_, step);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        return step;
+    }
+    qint64 run() const { return run_; }
+
+private:
+    qint64 run_ = 0;
+};
+
+PeakRss peakRss;
 
 // The kernel keeps no peak of RssAnon: a thread samples it every 2 ms.
 class RssAnonPeak {
@@ -202,11 +220,11 @@ private:
     PaintCounter paints_;
 };
 
-// One line per step, with the peak memory so far, to see which step sets it.
+// One line per step, with the step's own peak memory (the start's counts from the process start).
 void Report(const char *name, Figure figure, const char *detail = "")
 {
     std::printf("%-28s %7.3f s wall %7.3f s cpu  peak %6.1f MB  %s\n", name, figure.wall, figure.cpu,
-                PeakRssBytes() / 1e6, detail);
+                peakRss.endStep() / 1e6, detail);
     std::fflush(stdout);
 }
 // The filter stack on top of the dialog's filter, then the exports.
@@ -292,7 +310,7 @@ int main(int argc, char *argv[])
     bench.WaitForPaint(0);
     const Figure start{(NowNs() - processStartNs) / 1e9, CpuSeconds()};
     const double startFromMain = (NowNs() - mainNs) / 1e9;
-    const qint64 rssAfterStart = PeakRssBytes();
+    const qint64 rssAfterStart = StatusBytes("VmHWM:");
     char detail[160];
     std::snprintf(detail, sizeof detail, "%lld rows; %.3f s wall from main()", static_cast<long long>(bench.Rows()),
                   startFromMain);
@@ -302,9 +320,12 @@ int main(int argc, char *argv[])
     std::printf("%-28s %8.1f MB  (peak so far %.1f MB)\n", "own memory after start", RssAnonBytes() / 1e6,
                 anonPeak.bytes() / 1e6);
 
-    Report("text sort (Owner)", bench.Time([&] { bench.ClickHeader(ColOwner); }));
-    Report("port sort (source Port)", bench.Time([&] { bench.ClickHeader(ColPortFrom); }));
-    Report("date sort (Date)", bench.Time([&] { bench.ClickHeader(ColDate); }));
+    // FWLOG_BENCH_NO_SORTS=1 leaves the sorts out, to see the later steps' memory without theirs.
+    if (!std::getenv("FWLOG_BENCH_NO_SORTS")) {
+        Report("text sort (Owner)", bench.Time([&] { bench.ClickHeader(ColOwner); }));
+        Report("port sort (source Port)", bench.Time([&] { bench.ClickHeader(ColPortFrom); }));
+        Report("date sort (Date)", bench.Time([&] { bench.ClickHeader(ColDate); }));
+    }
 
     // "Go" on a text no row holds: the search reads every row, then says so.
     {
@@ -358,7 +379,7 @@ int main(int argc, char *argv[])
         Report("copy 100,000 rows (Ctrl+C)", copy, detail);
     }
 
-    const qint64 peak = PeakRssBytes();
+    const qint64 peak = peakRss.run();
     std::printf("%-28s %8.1f MB  (%.3f x the log's %.1f MB; %.1f MB after start)\n", "peak memory (RSS)", peak / 1e6,
                 double(peak) / double(fileSize), fileSize / 1e6, rssAfterStart / 1e6);
     std::printf("%-28s %8.1f MB  (%.3f x the log's %.1f MB)\n", "peak own memory (RssAnon)", anonPeak.bytes() / 1e6,

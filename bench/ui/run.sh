@@ -31,17 +31,18 @@ python3 - "$out" <<'PY'
 import re, statistics, sys
 figures, order = {}, []
 for line in open(sys.argv[1]):
-    m = re.match(r"(.{28})\s*([\d.]+) s wall\s+([\d.]+) s cpu", line)
+    m = re.match(r"(.{28})\s*([\d.]+) s wall\s+([\d.]+) s cpu\s+peak\s+([\d.]+) MB", line)
     if m:
         name = m.group(1).strip()
         if name not in figures:
-            figures[name] = ([], [])
+            figures[name] = ([], [], [])
             order.append(name)
         figures[name][0].append(float(m.group(2)))
         figures[name][1].append(float(m.group(3)))
+        figures[name][2].append(float(m.group(4)))
     m = re.match(r"first screen of rows\s+([\d.]+) s wall", line)
     if m:
-        figures.setdefault("first screen of rows", ([], []))[0].append(float(m.group(1)))
+        figures.setdefault("first screen of rows", ([], [], []))[0].append(float(m.group(1)))
         if "first screen of rows" not in order:
             order.append("first screen of rows")
         figures["first screen of rows"][1].append(0.0)
@@ -51,13 +52,14 @@ for line in open(sys.argv[1]):
     m = re.match(r"peak own memory \(RssAnon\)\s+([\d.]+) MB\s+\(([\d.]+) x", line)
     if m:
         figures.setdefault("peak own memory", ([], []))[0].append(float(m.group(2)))
-print("| Step | Wall (s) | Processor (s) |")
-print("|---|---|---|")
+print("| Step | Wall (s) | Processor (s) | The step's peak RSS (MB) |")
+print("|---|---|---|---|")
 for name in order:
-    wall, cpu = figures[name]
-    print(f"| {name} | {statistics.median(wall):.3f} | {statistics.median(cpu):.3f} |")
+    wall, cpu, peak = figures[name]
+    peak_text = f"{statistics.median(peak):.1f}" if peak else ""
+    print(f"| {name} | {statistics.median(wall):.3f} | {statistics.median(cpu):.3f} | {peak_text} |")
 if "peak memory" in figures:
-    print(f"| peak memory, times the log's size | {statistics.median(figures['peak memory'][0]):.3f} | |")
+    print(f"| peak memory, times the log's size | {statistics.median(figures['peak memory'][0]):.3f} | | |")
 if "peak own memory" in figures:
-    print(f"| peak own memory (RssAnon), times the log's size | {statistics.median(figures['peak own memory'][0]):.3f} | |")
+    print(f"| peak own memory (RssAnon), times the log's size | {statistics.median(figures['peak own memory'][0]):.3f} | | |")
 PY
