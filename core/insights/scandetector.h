@@ -87,9 +87,11 @@ private:
     // those seen times 65536 plus the port for a port written as a plain
     // number, so that most lines need no lookup of the port's text; other
     // ports get numbers from OtherPorts up, by their key: protocol, a line
-    // feed (which no cell holds), port.
+    // feed (which no cell holds), port. Few protocols are numbered, so that
+    // the table of port counts (65536 counters a protocol) stays small
+    // whatever protocol cells a log holds.
     static constexpr quint32 OtherPorts = 0x80000000u;
-    static constexpr size_t MaxNumberedProtocols = 4096;
+    static constexpr size_t MaxNumberedProtocols = 64;
     quint32 portId(std::string_view protocol, std::string_view port);
     // The protocol's place, given one while there is room.
     std::optional<quint32> protocolPlace(std::string_view protocol);
