@@ -76,13 +76,24 @@ std::optional<LogSeconds> ParseLogDate(std::string_view cell)
     if (cell.size() != 20 || cell[2] != '/' || cell[6] != '/' || cell[11] != ' ' || cell[14] != ':'
         || cell[17] != ':')
         return std::nullopt;
-    const LogDateParts parts{Digits(cell, 7, 4),  MonthNamed(cell.substr(3, 3)), Digits(cell, 0, 2),
-                             Digits(cell, 12, 2), Digits(cell, 15, 2),            Digits(cell, 18, 2)};
-    if (parts.year < 0 || parts.month == 0 || parts.day < 1 || parts.day > DaysInMonth(parts.year, parts.month)
-        || parts.hour < 0 || parts.hour > 23 || parts.minute < 0 || parts.minute > 59 || parts.second < 0
-        || parts.second > 59)
+    const std::optional<int> time = ParseLogTimeOfDay(cell.substr(12));
+    const LogDateParts parts{Digits(cell, 7, 4), MonthNamed(cell.substr(3, 3)), Digits(cell, 0, 2), 0, 0, 0};
+    if (!time || parts.year < 0 || parts.month == 0 || parts.day < 1
+        || parts.day > DaysInMonth(parts.year, parts.month))
         return std::nullopt;
-    return JoinLogDate(parts);
+    return JoinLogDate(parts) + *time;
+}
+
+std::optional<int> ParseLogTimeOfDay(std::string_view time)
+{
+    if (time.size() != 8 || time[2] != ':' || time[5] != ':')
+        return std::nullopt;
+    const int hour = Digits(time, 0, 2);
+    const int minute = Digits(time, 3, 2);
+    const int second = Digits(time, 6, 2);
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+        return std::nullopt;
+    return hour * 3600 + minute * 60 + second;
 }
 
 LogSeconds JoinLogDate(const LogDateParts &p)

@@ -14,6 +14,8 @@ using LogSeconds = qint64;
 // ("Jan" to "Dec", any letter case). Spaces around the text are ignored; any
 // other deviation, or a day, hour, minute or second out of range, gives nothing.
 std::optional<LogSeconds> ParseLogDate(std::string_view cell);
+// The "hh:mm:ss" part of a Date cell, as ParseLogDate reads it: seconds since midnight.
+std::optional<int> ParseLogTimeOfDay(std::string_view time);
 
 // The calendar parts of a time.
 struct LogDateParts {

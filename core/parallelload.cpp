@@ -119,6 +119,7 @@ LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArr
     parseOptions.threads = options.threads;
     parseOptions.blockBytes = options.blockBytes;
     parseOptions.collectRows = sink.wantsRows();
+    parseOptions.tally = sink.blockTallies();
     parseOptions.maxLineLength = size_t(options.read.maxLineLength);
     parseOptions.cancel = options.read.cancel;
     const ParallelParseResult parsed = ParseLinesInParallel(

@@ -16,6 +16,9 @@ class MappedFile;
 class ParallelLoadSink : public LogLineSink {
 public:
     virtual bool wantsRows() const { return false; }
+    // Makes the tallies that count each block's lines on its parsing thread
+    // (handed over with the blocks); none by default.
+    virtual BlockTallyMaker blockTallies() const { return {}; }
     // The mapped file; its first `linesEnd` bytes hold the lines of the blocks.
     virtual void useMapping(std::shared_ptr<const MappedFile> mapped, qint64 linesEnd)
     {

@@ -49,7 +49,7 @@ struct CutLine {
 // last line handed over.
 template <class OnLine>
 size_t cutLines(std::string_view text, size_t from, size_t end, LineParseState &state, qint64 maxLines,
-                OnLine onLine, size_t maxLineLength = size_t(-1), bool *tooLong = nullptr)
+                OnLine onLine, size_t maxLineLength = size_t(-1), bool *tooLong = nullptr, int lastColumn = ColPortTo)
 {
     ParsedLine parsed;
     for (qint64 n = 0; from < end && n < maxLines; ++n) {
@@ -65,8 +65,9 @@ size_t cutLines(std::string_view text, size_t from, size_t end, LineParseState &
         const std::string_view line = text.substr(from, split.length);
         const LineEncoding encoding = split.ascii ? LineEncoding::Ascii : DetectEncoding(line);
         const int widthBefore = state.ProtocolWidth;
-        // The owner cell can never fail and no row keeps cells: the cut stops before it.
-        const ParseFailure failure = ParseLogLine(line, encoding, state, parsed, ColPortTo);
+        // The owner cell can never fail and no row keeps cells: unless a tally
+        // reads the cells, the cut stops before it.
+        const ParseFailure failure = ParseLogLine(line, encoding, state, parsed, lastColumn);
         onLine(CutLine{line, from, encoding, widthBefore, failure, &parsed});
         from += split.length + split.terminator;
         if (failure != ParseFailure::None)
@@ -126,9 +127,12 @@ struct Block {
     bool widthSet = false;
     bool outOfMemory = false; // its rows could not be stored
     bool done = false;
+    std::unique_ptr<BlockTally> tally;
 
-    void parse(std::string_view text, qint64 baseOffset, bool collectRows, size_t maxLineLength)
+    void parse(std::string_view text, qint64 baseOffset, const ParallelParseOptions &options)
     {
+        const bool collectRows = options.collectRows;
+        tally = options.tally ? options.tally() : nullptr;
         LineParseState state = assumed;
         qint64 index = 0;
         rows.reserve(collectRows ? (end - begin) / 96 : 0);
@@ -147,7 +151,11 @@ struct Block {
             counters.add(line.parsed->type, line.parsed->protocol);
             if (collectRows)
                 rows.push_back(makeRow(line, baseOffset));
-        }, maxLineLength, &tooLong);
+            if (tally)
+                tally->addLine(line.bytes, line.encoding, *line.parsed);
+        }, options.maxLineLength, &tooLong, tally ? ColOwner : ColPortTo);
+        if (tally)
+            tally->finish();
         if (tooLong)
             ++index; // the long line ends what the guess can reach, like a failing one
         endState = state;
@@ -162,9 +170,9 @@ struct Block {
     }
 
     // Brings the block to what the sequential parse gives from `real`.
-    void correct(std::string_view text, qint64 baseOffset, LineParseState real, bool collectRows,
-                 size_t maxLineLength)
+    void correct(std::string_view text, qint64 baseOffset, LineParseState real, const ParallelParseOptions &options)
     {
+        const bool collectRows = options.collectRows;
         qint64 recut = 0;
         if (real.IsDeny != assumed.IsDeny)
             recut = std::max(recut, denyHorizon);
@@ -178,7 +186,7 @@ struct Block {
         if (recut == 0)
             return;
         if ((failure != ParseFailure::None || tooLong) && lines < recut) {
-            reparseWhole(text, baseOffset, real, collectRows, maxLineLength);
+            reparseWhole(text, baseOffset, real, options);
             return;
         }
         // The first `recut` lines all parsed from the guess; the type and the
@@ -201,10 +209,24 @@ struct Block {
                 rows[size_t(index)] = makeRow(line, baseOffset);
             ++index;
         });
+        if (tally)
+            retally(text, real, options);
     }
 
-    void reparseWhole(std::string_view text, qint64 baseOffset, LineParseState real, bool collectRows,
-                      size_t maxLineLength)
+    // Counts the lines again from the real start state: their deny flag and
+    // cells may differ from those of the guess (rarely needed: the guess is
+    // nearly always right).
+    void retally(std::string_view text, LineParseState real, const ParallelParseOptions &options)
+    {
+        tally = options.tally();
+        LineParseState state = real;
+        cutLines(text, begin, end, state, lines, [&](const CutLine &line) {
+            tally->addLine(line.bytes, line.encoding, *line.parsed);
+        }, size_t(-1), nullptr, ColOwner);
+        tally->finish();
+    }
+
+    void reparseWhole(std::string_view text, qint64 baseOffset, LineParseState real, const ParallelParseOptions &options)
     {
         assumed = real;
         lines = 0;
@@ -213,7 +235,7 @@ struct Block {
         counters = {};
         rows.clear();
         denyHorizon = widthHorizon = AllLines;
-        parse(text, baseOffset, collectRows, maxLineLength);
+        parse(text, baseOffset, options);
     }
 };
 
@@ -260,7 +282,7 @@ template <class Parse> void parseCatchingOutOfMemory(Block &block, Parse parse)
 bool handOver(Block &block, ParallelParseResult &result, qint64 baseOffset, const BlockReceiver &receive)
 {
     ParsedBlock parsed{result.lineCount, block.lines, block.counters, std::move(block.rows),
-                       baseOffset + qint64(block.end)};
+                       baseOffset + qint64(block.end), std::move(block.tally)};
     block.rows = {};
     try {
         if (receive && parsed.lineCount > 0 && !receive(std::move(parsed))) {
@@ -308,9 +330,7 @@ ParallelParseResult ParseLinesInParallel(std::string_view text, qint64 baseOffse
             Block &block = blocks[i];
             if (i < stopBlock.load() && !cancelled()) {
                 block.assumed = i == 0 ? start : guessStartState(text, block.begin);
-                parseCatchingOutOfMemory(block, [&] {
-                    block.parse(text, baseOffset, options.collectRows, options.maxLineLength);
-                });
+                parseCatchingOutOfMemory(block, [&] { block.parse(text, baseOffset, options); });
             }
             const std::lock_guard lock(mutex);
             block.done = true;
@@ -330,9 +350,7 @@ ParallelParseResult ParseLinesInParallel(std::string_view text, qint64 baseOffse
         Block &block = blocks[i];
         if (workers.empty()) {
             block.assumed = i == 0 ? start : result.endState; // one thread: the real state is known
-            parseCatchingOutOfMemory(block, [&] {
-                block.parse(text, baseOffset, options.collectRows, options.maxLineLength);
-            });
+            parseCatchingOutOfMemory(block, [&] { block.parse(text, baseOffset, options); });
         } else {
             std::unique_lock lock(mutex);
             blockDone.wait(lock, [&] { return block.done; });
@@ -341,9 +359,7 @@ ParallelParseResult ParseLinesInParallel(std::string_view text, qint64 baseOffse
             result.stopped = true;
             break;
         }
-        parseCatchingOutOfMemory(block, [&] {
-            block.correct(text, baseOffset, result.endState, options.collectRows, options.maxLineLength);
-        });
+        parseCatchingOutOfMemory(block, [&] { block.correct(text, baseOffset, result.endState, options); });
         if (block.outOfMemory) {
             result.outOfMemory = true;
             break;

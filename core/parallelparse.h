@@ -6,8 +6,23 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
+
+// Work done on the lines of one block by the thread that parses it, e.g.
+// counting them: the parse hands it over with the block once the block is
+// final (a block parsed from a wrong guess of its start state is counted again).
+class BlockTally {
+public:
+    virtual ~BlockTally() = default;
+    // A line that parsed, cut up to its last cell.
+    virtual void addLine(std::string_view line, LineEncoding encoding, const ParsedLine &parsed) = 0;
+    // Called once the block's lines are all in, still on its parsing thread.
+    virtual void finish() {}
+};
+// Makes an empty tally for a block; called on the parsing threads.
+using BlockTallyMaker = std::function<std::unique_ptr<BlockTally>()>;
 
 // Consecutive lines, handed over in text order once they are final.
 struct ParsedBlock {
@@ -16,6 +31,7 @@ struct ParsedBlock {
     RequestCounters counters;
     RowBlock rows;       // one per line, when rows are collected
     qint64 byteEnd = 0;  // after the block's bytes, counted like the rows' offsets
+    std::unique_ptr<BlockTally> tally; // of its lines, when tallies are made
 };
 
 struct ParallelParseOptions {
@@ -24,6 +40,7 @@ struct ParallelParseOptions {
     bool collectRows = false;
     size_t maxLineLength = size_t(-1); // a longer line stops the parse (lineTooLong)
     const std::atomic<bool> *cancel = nullptr; // checked between blocks
+    BlockTallyMaker tally; // when set, each block's lines go to a tally of their own
 };
 
 struct ParallelParseResult {

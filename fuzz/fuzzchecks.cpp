@@ -12,6 +12,7 @@
 #include <QString>
 #include <array>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unistd.h>
@@ -377,6 +378,45 @@ std::string CheckLoadLog(const uint8_t *data, size_t size)
     return {};
 }
 
+namespace {
+
+// What a tally sees of a line: where it is, its colour and its cells' places.
+struct TalliedLine {
+    size_t offset;
+    bool isDeny;
+    std::array<std::pair<quint32, quint32>, ColumnCount> cells;
+
+    TalliedLine(size_t lineOffset, const ParsedLine &parsed) : offset(lineOffset), isDeny(parsed.isDeny)
+    {
+        for (size_t column = 0; column < cells.size(); ++column)
+            cells[column] = {parsed.cells[column].begin, parsed.cells[column].end};
+    }
+    friend bool operator==(const TalliedLine &, const TalliedLine &) = default;
+};
+
+class RecordingTally : public BlockTally {
+public:
+    RecordingTally(std::string_view text, bool &finishedTwice) : text_(text), finishedTwice_(finishedTwice) {}
+    void addLine(std::string_view line, LineEncoding, const ParsedLine &parsed) override
+    {
+        lines.emplace_back(size_t(line.data() - text_.data()), parsed);
+    }
+    void finish() override
+    {
+        finishedTwice_ = finishedTwice_ || finished;
+        finished = true;
+    }
+
+    std::vector<TalliedLine> lines;
+    bool finished = false;
+
+private:
+    std::string_view text_;
+    bool &finishedTwice_;
+};
+
+} // namespace
+
 std::string CheckParallelParse(const uint8_t *data, size_t size)
 {
     if (size == 0)
@@ -387,6 +427,7 @@ std::string CheckParallelParse(const uint8_t *data, size_t size)
     const std::string_view text = AsView(data + 1, size - 1);
 
     RowBlock rows;
+    std::vector<TalliedLine> tallied;
     RequestCounters counters;
     LineParseState state;
     ParseFailure failure = ParseFailure::None;
@@ -399,6 +440,7 @@ std::string CheckParallelParse(const uint8_t *data, size_t size)
             break;
         rows.push_back(LogTable::packRow(7 + qint64(line.data() - text.data()), qsizetype(line.size()), encoding,
                                          widthBefore, parsed.isDeny));
+        tallied.emplace_back(size_t(line.data() - text.data()), parsed);
         counters.add(parsed.type, parsed.protocol);
     }
 
@@ -407,11 +449,21 @@ std::string CheckParallelParse(const uint8_t *data, size_t size)
         options.threads = threads;
         options.blockBytes = blockBytes;
         options.collectRows = true;
+        // Each block's tally sees the block's lines as parsing them one by one does.
+        bool finishedTwice = false;
+        options.tally = [&] { return std::make_unique<RecordingTally>(text, finishedTwice); };
         RowBlock got;
+        std::vector<TalliedLine> gotTallied;
+        bool unfinished = false;
         const ParallelParseResult result = ParseLinesInParallel(text, 7, {}, options, [&](ParsedBlock &&block) {
             got.insert(got.end(), block.rows.begin(), block.rows.end());
+            const auto &tally = static_cast<const RecordingTally &>(*block.tally);
+            gotTallied.insert(gotTallied.end(), tally.lines.begin(), tally.lines.end());
+            unfinished = unfinished || !tally.finished;
             return true;
         });
+        EXPECT(gotTallied == tallied, "the blocks' tallies see other lines, colours or cells");
+        EXPECT(!unfinished && !finishedTwice, "a tally is not finished exactly once");
         EXPECT(result.lineCount == qint64(rows.size()), "the parallel parse counts other lines");
         EXPECT(got.size() == rows.size(), "the parallel parse hands over other rows");
         for (size_t i = 0; i < rows.size(); ++i) {

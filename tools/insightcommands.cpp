@@ -1,11 +1,9 @@
 // fwlogtool top, histogram and scans: the summary's numbers on the command
-// line, counted while the log streams through, one line at a time.
+// line, counted while the log streams through.
 #include "insightcommands.h"
 
 #include "commands.h"
-#include "insightcells.h"
-#include "logloader.h"
-#include "topcounter.h"
+#include "insightload.h"
 
 #include <QByteArray>
 #include <charconv>
@@ -40,38 +38,12 @@ std::optional<qint64> WholeNumber(std::string_view text, qint64 least)
     return value;
 }
 
-// Feeds every line that parsed to `count` as an InsightLine.
-template <class Count> class InsightSink : public LogLineSink {
-public:
-    InsightSink(bool needsDate, Count count) : needsDate_(needsDate), count_(std::move(count)) {}
-
-    void addLine(std::string_view line, qint64, LineEncoding encoding, int, const ParsedLine &parsed) override
-    {
-        const RowCells &cells = reader_.read(line, encoding, parsed);
-        count_(InsightLine{cells, parsed.isDeny, needsDate_ ? dates_.read(cells[ColDate]) : std::nullopt});
-    }
-
-    void addEntry(std::string_view, qint64, LineEncoding encoding, const MappedLine &entry,
-                  const EntryContext &) override
-    {
-        const RowCells &cells = reader_.read(entry.cells, encoding);
-        count_(InsightLine{cells, entry.isDeny(), needsDate_ ? dates_.read(cells[ColDate]) : std::nullopt});
-    }
-
-private:
-    Utf8CellReader reader_;
-    LogDateReader dates_;
-    bool needsDate_;
-    Count count_;
-};
-
-// Reads the whole log through `count`; true when there is something to write
-// (the log loaded, or failed only on a line after those counted).
-template <class Count> LoadResult ReadInsights(const QString &path, InputFormat input, bool needsDate, Count count)
+// Counts the whole log, on every processor when it is a native log.
+LoadResult CountLog(const QString &path, InputFormat input, InsightCount &count)
 {
-    InsightSink<Count> sink(needsDate, std::move(count));
-    QByteArray scratch;
-    return ReadLog(path, scratch, false, sink, {}, MaxLineLength, input);
+    ParallelLoadOptions options;
+    options.read.inputFormat = input;
+    return CountLogLines(path, count, options);
 }
 
 bool HasCounts(const LoadResult &result)
@@ -148,16 +120,30 @@ std::string ReadInsightOption(InsightCommand command, const std::vector<std::str
     return {};
 }
 
+namespace {
+
+TopCount::Lines CountedLines(InsightOptions::Lines lines)
+{
+    switch (lines) {
+    case InsightOptions::Lines::Denied:
+        return TopCount::Lines::Denied;
+    case InsightOptions::Lines::Permitted:
+        return TopCount::Lines::Permitted;
+    case InsightOptions::Lines::All:
+        break;
+    }
+    return TopCount::Lines::All;
+}
+
+} // namespace
+
 int RunTop(const QString &path, const InsightOptions &options, std::FILE *out, std::FILE *err)
 {
-    TopCounter counter;
-    const LoadResult result = ReadInsights(path, options.input, false, [&](const InsightLine &line) {
-        if (options.lines == InsightOptions::Lines::All || line.isDeny == (options.lines == InsightOptions::Lines::Denied))
-            counter.add(line.value(options.column), line.isDeny);
-    });
+    TopCount count(options.column, CountedLines(options.lines));
+    const LoadResult result = CountLog(path, options.input, count);
     OutputBuffer buffer(out);
     if (HasCounts(result)) {
-        for (const TopEntry &entry : counter.top(options.limit)) {
+        for (const TopEntry &entry : count.counter().top(options.limit)) {
             buffer.append(std::to_string(entry.count));
             buffer.append('\t');
             buffer.append(entry.value);
@@ -169,9 +155,9 @@ int RunTop(const QString &path, const InsightOptions &options, std::FILE *out, s
 
 int RunHistogram(const QString &path, const InsightOptions &options, std::FILE *out, std::FILE *err)
 {
-    TimeHistogram histogram;
-    const LoadResult result =
-        ReadInsights(path, options.input, true, [&](const InsightLine &line) { histogram.add(line.when, line.isDeny); });
+    HistogramCount count;
+    const LoadResult result = CountLog(path, options.input, count);
+    const TimeHistogram &histogram = count.histogram();
     OutputBuffer buffer(out);
     if (HasCounts(result)) {
         histogram.forEachBar(options.bucket, [&](const HistogramBar &bar) {
@@ -188,16 +174,11 @@ int RunHistogram(const QString &path, const InsightOptions &options, std::FILE *
 
 int RunScans(const QString &path, const InsightOptions &options, std::FILE *out, std::FILE *err)
 {
-    ScanDetector detector;
-    LogDateReader dates;
-    const LoadResult result = ReadInsights(path, options.input, false, [&](const InsightLine &line) {
-        if (line.isDeny) // only denied lines need their date read
-            detector.add(line.value(ColFrom), line.value(ColProtocol), line.value(ColPortTo), true,
-                         dates.read(line.cells[ColDate]));
-    });
+    ScanCount count;
+    const LoadResult result = CountLog(path, options.input, count);
     OutputBuffer buffer(out);
     if (HasCounts(result)) {
-        for (const ScanFinding &finding : detector.findings(options.rule)) {
+        for (const ScanFinding &finding : count.detector().findings(options.rule)) {
             buffer.append(finding.source + '\t' + std::to_string(finding.distinctPorts) + '\t'
                           + std::to_string(finding.deniedLines) + '\t' + FormatLogSecondsIso(finding.first) + '\t'
                           + FormatLogSecondsIso(finding.last) + '\n');

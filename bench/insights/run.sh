@@ -3,7 +3,8 @@
 # log (each should take at most twice as long), and opening the Summary view
 # of the viewer on it.
 # Usage: bench/insights/run.sh [LOG]   (default /tmp/big.log, made when missing)
-# BUILD_DIR names the build directory (default build); RUNS the hyperfine runs (default 10).
+# BUILD_DIR names the build directory (default build); RUNS the hyperfine runs (default 10);
+# ROUNDS the rounds of the commands run in turns (default 15).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -22,6 +23,9 @@ tool="$dir/tools/fwlogtool"
 hyperfine --warmup 2 --runs "${RUNS:-10}" -N \
   "$tool stats $log" "$tool top $log" "$tool top --by Owner $log" \
   "$tool histogram $log" "$tool histogram --bucket minute $log" "$tool scans $log"
+
+echo "--- In turns, medians of ${ROUNDS:-15} rounds"
+python3 bench/insights/interleaved.py "$tool" "$log" "${ROUNDS:-15}"
 
 echo "--- CPU time (user + sys), best of 5"
 for args in "stats" "top" "histogram" "scans"; do

@@ -24,22 +24,18 @@ struct InsightLine {
     std::string_view value(int column) const { return TrimmedValue(cells[size_t(column)]); }
 };
 
-// Reads Date cells through ParseLogDate, remembering the last one: lines
-// written within the same second share their Date cell, and a log holds many.
+// Reads Date cells as ParseLogDate does, remembering the day of the last one
+// that read: a log holds many lines of one day, and of those only the time
+// of day needs reading.
 class LogDateReader {
 public:
-    std::optional<LogSeconds> read(std::string_view cell)
-    {
-        if (cell != lastCell_) {
-            lastCell_.assign(cell);
-            last_ = ParseLogDate(cell);
-        }
-        return last_;
-    }
+    std::optional<LogSeconds> read(std::string_view cell);
 
 private:
-    std::string lastCell_;
-    std::optional<LogSeconds> last_;
+    static constexpr size_t DayLength = 12; // "dd/Mon/yyyy "
+    std::array<char, DayLength> day_{};
+    bool hasDay_ = false;
+    LogSeconds dayStart_ = 0;
 };
 
 // The key of a destination port, "TCP/443": the Protocol and PortTo cells,

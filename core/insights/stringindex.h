@@ -21,6 +21,8 @@ private:
     void grow();
 
     std::vector<std::string> texts_;
-    std::vector<quint64> hashes_;    // per text
-    std::vector<quint32> slots_;     // text number + 1, 0 for an empty slot
+    // Per slot: the high half of its text's hash over the text number + 1 (0
+    // for an empty slot), so that most other texts are passed over without
+    // looking at them.
+    std::vector<quint64> slots_;
 };

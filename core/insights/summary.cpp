@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <thread>
 #include <netdb.h>
 #include <netinet/in.h>
 
@@ -22,20 +23,72 @@ void Summary::add(const InsightLine &line)
     scans.add(line.value(ColFrom), line.value(ColProtocol), line.value(ColPortTo), line.isDeny, line.when);
 }
 
-std::optional<Summary> SummarizeRows(const LogTable &table, const std::vector<RowId> &ids, const ScanRule &rule,
-                                     const std::atomic<bool> &cancelled)
+void Summary::merge(Summary &&later)
 {
-    Summary summary;
+    for (size_t table = 0; table < tops.size(); ++table)
+        tops[table].merge(later.tops[table]);
+    histogram.merge(later.histogram);
+    scans.merge(std::move(later.scans));
+    lines += later.lines;
+    denied += later.denied;
+}
+
+namespace {
+
+// Rows fewer than this are not worth another thread.
+constexpr size_t MinRowsPerThread = 65536;
+constexpr size_t CancelCheckRows = 16384;
+// How far ahead the rows' places and lines are fetched: a sorted order visits
+// the text out of order, and waiting for each line would dominate the time.
+constexpr size_t PlaceAhead = 32;
+constexpr size_t LineAhead = 16;
+
+// Counts ids[begin, end); false when cancelled meanwhile.
+bool CountRows(const LogTable &table, const std::vector<RowId> &ids, size_t begin, size_t end,
+               const std::atomic<bool> &cancelled, Summary &summary)
+{
     Utf8CellReader reader;
     LogDateReader dates;
-    constexpr size_t CancelCheckRows = 16384;
-    for (size_t i = 0; i < ids.size(); ++i) {
-        if (i % CancelCheckRows == 0 && cancelled.load(std::memory_order_relaxed))
-            return std::nullopt;
+    for (size_t i = begin; i < end; ++i) {
+        if ((i - begin) % CancelCheckRows == 0 && cancelled.load(std::memory_order_relaxed))
+            return false;
+        if (i + PlaceAhead < end)
+            table.prefetch(ids[i + PlaceAhead], 0);
+        if (i + LineAhead < end)
+            table.prefetch(ids[i + LineAhead], 1);
         const RowId id = ids[i];
         const RowCells &cells = reader.read(table.cellsBytes(id), table.encoding(id));
         summary.add(InsightLine{cells, table.isDeny(id), dates.read(cells[ColDate])});
     }
+    summary.scans.seal(); // while still on its own thread
+    return true;
+}
+
+} // namespace
+
+std::optional<Summary> SummarizeRows(const LogTable &table, const std::vector<RowId> &ids, const ScanRule &rule,
+                                     const std::atomic<bool> &cancelled, int threads)
+{
+    const size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    const size_t parts = threads > 0 ? std::clamp(ids.size(), size_t(1), size_t(threads))
+                                     : std::clamp(ids.size() / MinRowsPerThread, size_t(1), processors);
+    std::vector<Summary> counts(parts);
+    std::vector<char> finished(parts, false);
+    const auto countPart = [&](size_t part) {
+        finished[part] = CountRows(table, ids, ids.size() * part / parts, ids.size() * (part + 1) / parts, cancelled,
+                                   counts[part]);
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (size_t part = 1; part < parts; ++part)
+            helpers.emplace_back(countPart, part);
+        countPart(0);
+    }
+    if (std::find(finished.begin(), finished.end(), false) != finished.end())
+        return std::nullopt;
+    Summary summary = std::move(counts[0]);
+    for (size_t part = 1; part < parts; ++part)
+        summary.merge(std::move(counts[part]));
     summary.rule = rule;
     summary.findings = summary.scans.findings(rule);
     return summary;

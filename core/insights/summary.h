@@ -28,15 +28,19 @@ struct Summary {
 
     const TopCounter &top(TopTable table) const { return tops[size_t(table)]; }
     void add(const InsightLine &line);
+    // Adds the counts of the lines that follow those counted here.
+    void merge(Summary &&later);
 
 private:
     std::string portKey_; // scratch
 };
 
 // Counts the rows `ids` of `table` and finds the scans under `rule`. Gives nothing when `cancelled` turns true
-// before the end; the table must not change meanwhile.
+// before the end; the table must not change meanwhile. The rows are split
+// into consecutive parts counted on `threads` threads (0: one per processor
+// for a large count), whose counts are merged in order.
 std::optional<Summary> SummarizeRows(const LogTable &table, const std::vector<RowId> &ids, const ScanRule &rule,
-                                     const std::atomic<bool> &cancelled);
+                                     const std::atomic<bool> &cancelled, int threads = 0);
 
 // The name that the system's services database gives a port ("https" for TCP
 // 443), or empty when it has none or the key is not "protocol/number".

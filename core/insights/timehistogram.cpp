@@ -30,6 +30,21 @@ void TimeHistogram::add(std::optional<LogSeconds> when, bool isDeny)
     last_ = last_ ? std::max(*last_, *when) : *when;
 }
 
+void TimeHistogram::merge(const TimeHistogram &other)
+{
+    for (const auto &[minute, counts] : other.perMinute_) {
+        Counts &into = perMinute_[minute];
+        into.permitted += counts.permitted;
+        into.denied += counts.denied;
+    }
+    if (other.first_) {
+        first_ = first_ ? std::min(*first_, *other.first_) : *other.first_;
+        last_ = last_ ? std::max(*last_, *other.last_) : *other.last_;
+    }
+    unparsed_.permitted += other.unparsed_.permitted;
+    unparsed_.denied += other.unparsed_.denied;
+}
+
 qint64 TimeHistogram::barCount(qint64 size) const
 {
     if (!first_)

@@ -32,6 +32,8 @@ inline constexpr qint64 Day = 86400;
 class TimeHistogram {
 public:
     void add(std::optional<LogSeconds> when, bool isDeny);
+    // Adds what another histogram counted.
+    void merge(const TimeHistogram &other);
 
     bool hasDates() const { return first_.has_value(); }
     std::optional<LogSeconds> first() const { return first_; }

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 
-void TopCounter::add(std::string_view value, bool isDeny, std::optional<LogSeconds> when)
+TopCounter::Tally &TopCounter::tallyOf(std::string_view value)
 {
     const quint32 index = values_.intern(value);
     if (index == tallies_.size())
         tallies_.emplace_back();
-    Tally &tally = tallies_[index];
+    return tallies_[index];
+}
+
+void TopCounter::add(std::string_view value, bool isDeny, std::optional<LogSeconds> when)
+{
+    Tally &tally = tallyOf(value);
     ++tally.count;
     tally.denied += isDeny;
     ++total_;
@@ -16,6 +21,22 @@ void TopCounter::add(std::string_view value, bool isDeny, std::optional<LogSecon
         tally.last = tally.dated ? std::max(tally.last, *when) : *when;
         tally.dated = true;
     }
+}
+
+void TopCounter::merge(const TopCounter &other)
+{
+    for (size_t index = 0; index < other.tallies_.size(); ++index) {
+        const Tally &from = other.tallies_[index];
+        Tally &tally = tallyOf(other.values_.text(quint32(index)));
+        tally.count += from.count;
+        tally.denied += from.denied;
+        if (from.dated) {
+            tally.first = tally.dated ? std::min(tally.first, from.first) : from.first;
+            tally.last = tally.dated ? std::max(tally.last, from.last) : from.last;
+            tally.dated = true;
+        }
+    }
+    total_ += other.total_;
 }
 
 std::vector<TopEntry> TopCounter::top(size_t limit) const

@@ -25,6 +25,8 @@ struct TopEntry {
 class TopCounter {
 public:
     void add(std::string_view value, bool isDeny, std::optional<LogSeconds> when = std::nullopt);
+    // Adds what another counter counted.
+    void merge(const TopCounter &other);
 
     // The values with the most lines, most first; equal counts in code-point
     // order of the value (byte order of UTF-8). At most `limit`, 0 for all.
@@ -40,6 +42,8 @@ private:
         LogSeconds last = 0;
         bool dated = false;
     };
+    Tally &tallyOf(std::string_view value);
+
     StringIndex values_;
     std::vector<Tally> tallies_; // per value number
     qint64 total_ = 0;

@@ -1,6 +1,7 @@
 // The insights' building blocks where the command-line tests cannot reach:
 // the chart's bucket choice, first and last seen, and rules changed after
 // counting.
+#include "insightcells.h"
 #include "scandetector.h"
 #include "stringindex.h"
 #include "timehistogram.h"
@@ -112,4 +113,59 @@ TEST(ScanDetector, RulesCanChangeAfterCounting)
     EXPECT_EQ(detector.findings(ScanRule{4, 2}), std::vector<ScanFinding>{});
     // The same rule twice gives the same answer: nothing is left over from a run.
     EXPECT_EQ(detector.findings(ScanRule{6, 6}), std::vector<ScanFinding>{all});
+}
+
+// Only the first protocols seen get port numbers of their own; the others'
+// ports are told apart by their text. Merging detectors that numbered other
+// protocols (one in the other's order, past the limit of each) counts the
+// same distinct ports as one detector that saw all the lines.
+TEST(ScanDetector, MergingDetectorsWithManyProtocolsCountsTheSamePorts)
+{
+    constexpr int Protocols = 70; // more than get numbers
+    const LogSeconds start = At(2026, 12, 1);
+    const auto protocol = [](int i) { return "P" + std::to_string(i); };
+    const auto fillFirst = [&](ScanDetector &detector) {
+        for (int i = 0; i < Protocols; ++i)
+            detector.add("203.0.113.7", protocol(i), "80", true, start + i);
+        detector.add("203.0.113.7", "P0", "81", true, start + Protocols);
+    };
+    const auto fillSecond = [&](ScanDetector &detector) {
+        for (int i = Protocols - 1; i >= 0; --i) {
+            for (const char *port : {"80", "081", "http"})
+                detector.add("203.0.113.7", protocol(i), port, true, start + 100 + i);
+        }
+    };
+    ScanDetector whole;
+    fillFirst(whole);
+    fillSecond(whole);
+    ScanDetector first;
+    ScanDetector second;
+    fillFirst(first);
+    fillSecond(second);
+    first.merge(std::move(second));
+
+    // Each protocol with 80, 081 and http, and P0 with 81 too.
+    const ScanFinding all{"203.0.113.7", 3 * Protocols + 1, 4 * Protocols + 1, start, start + 100 + Protocols - 1};
+    EXPECT_EQ(whole.findings(ScanRule{1, 60}), std::vector<ScanFinding>{all});
+    for (const ScanRule rule : {ScanRule{1, 60}, ScanRule{1, 0}, ScanRule{50, 1}, ScanRule{3 * Protocols + 2, 60}})
+        EXPECT_EQ(first.findings(rule), whole.findings(rule)) << rule.minPorts << " ports in " << rule.windowMinutes;
+}
+
+// The reader remembers the last day that read and reads only the time of the
+// cells of that day: in any sequence, each cell still reads as ParseLogDate
+// reads it.
+TEST(LogDateReader, ReadsEveryCellAsParseLogDateDoes)
+{
+    const char *cells[] = {
+        "14/Dec/2026 05:15:56", "14/Dec/2026 05:15:57", "14/Dec/2026 24:00:00", "14/Dec/2026 23:60:00",
+        "14/Dec/2026 23:59:60", "14/Dec/2026 2:15:56 ",  "14/Dec/2026 05-15-56", "14/Dec/2026 05:15:5x",
+        " 14/Dec/2026 05:15:58 ", "14/dec/2026 05:15:59", "14/Dec/2026 00:00:00", "15/Dec/2026 00:00:00",
+        "14/Dec/2026 23:59:59", "31/Dec/2026 23:59:59", "01/Jan/2027 00:00:00", "29/Feb/2027 00:00:00",
+        "29/Feb/2028 12:00:00", "29/Feb/2028 12:00:01", "", "14/Dec/2026",
+    };
+    LogDateReader reader;
+    for (const char *cell : cells)
+        EXPECT_EQ(reader.read(cell), ParseLogDate(cell)) << '"' << cell << '"';
+    EXPECT_TRUE(ParseLogDate("29/Feb/2028 12:00:01").has_value());
+    EXPECT_FALSE(ParseLogDate("14/Dec/2026 24:00:00").has_value());
 }
