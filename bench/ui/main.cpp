@@ -36,7 +36,6 @@
 #include <QTest>
 #include <QToolButton>
 
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -103,7 +102,7 @@ struct Figure {
 };
 
 // A figure of /proc/self/status, e.g. "VmHWM:" (peak resident size since the
-// last ResetPeakRss) or "RssAnon:" (the own memory besides the page cache).
+// last PeakRss::endStep) or "RssAnon:" (the own memory besides the page cache).
 qint64 StatusBytes(const std::string &wanted)
 {
     std::ifstream status("/proc/self/status");
