@@ -97,11 +97,9 @@ QString ColumnName(int column)
 
 QString FormatLogDate(LogSeconds seconds)
 {
-    static constexpr std::array<const char *, 12> Months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const LogDateParts p = SplitLogSeconds(seconds);
-    return QString::asprintf("%02d/%s/%04d %02d:%02d:%02d", p.day, Months[size_t(p.month - 1)], p.year, p.hour,
-                             p.minute, p.second);
+    return QString::asprintf("%02d/%s/%04d %02d:%02d:%02d", p.day, LogMonthAbbreviation(p.month).data(), p.year,
+                             p.hour, p.minute, p.second);
 }
 
 } // namespace

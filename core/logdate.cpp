@@ -5,8 +5,8 @@
 
 namespace {
 
-constexpr std::array<const char *, 12> MonthNames = {"jan", "feb", "mar", "apr", "may", "jun",
-                                                     "jul", "aug", "sep", "oct", "nov", "dec"};
+constexpr std::array<std::string_view, 12> MonthAbbreviations = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // Days from 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
 qint64 DaysFromCivil(qint64 y, int m, int d)
@@ -54,10 +54,10 @@ int Digits(std::string_view text, size_t at, size_t count)
 
 int MonthNamed(std::string_view name)
 {
-    for (size_t m = 0; m < MonthNames.size(); ++m) {
+    for (size_t m = 0; m < MonthAbbreviations.size(); ++m) {
         bool same = true;
         for (size_t i = 0; i < 3; ++i)
-            same = same && (name[i] | 0x20) == MonthNames[m][i];
+            same = same && (name[i] | 0x20) == (MonthAbbreviations[m][i] | 0x20);
         if (same)
             return int(m) + 1;
     }
@@ -65,6 +65,11 @@ int MonthNamed(std::string_view name)
 }
 
 } // namespace
+
+std::string_view LogMonthAbbreviation(int month)
+{
+    return MonthAbbreviations[size_t(month - 1)];
+}
 
 std::optional<LogSeconds> ParseLogDate(std::string_view cell)
 {

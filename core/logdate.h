@@ -17,6 +17,9 @@ std::optional<LogSeconds> ParseLogDate(std::string_view cell);
 // The "hh:mm:ss" part of a Date cell, as ParseLogDate reads it: seconds since midnight.
 std::optional<int> ParseLogTimeOfDay(std::string_view time);
 
+// "Jan" to "Dec" for a month from 1 to 12, as dates in the logs write them.
+std::string_view LogMonthAbbreviation(int month);
+
 // The calendar parts of a time.
 struct LogDateParts {
     int year, month, day, hour, minute, second; // month 1 to 12

@@ -25,17 +25,7 @@ std::vector<std::string> ReadLines(const QString &path)
 
 const std::vector<std::string> &ExampleLines()
 {
-    static const std::vector<std::string> lines = [] {
-        std::vector<std::string> result;
-        QFile file(QStringLiteral(EXAMPLE_LOG));
-        if (!file.open(QIODevice::ReadOnly))
-            return result;
-        for (QByteArray line : file.readAll().split('\n'))
-            result.emplace_back(line.chopped(line.endsWith('\r') ? 1 : 0).toStdString());
-        if (!result.empty() && result.back().empty())
-            result.pop_back();
-        return result;
-    }();
+    static const std::vector<std::string> lines = ReadLines(QStringLiteral(EXAMPLE_LOG));
     return lines;
 }
 

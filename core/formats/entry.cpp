@@ -1,11 +1,10 @@
 #include "entry.h"
 
+#include "logdate.h"
+
 #include <array>
 
 namespace {
-
-constexpr std::array<const char *, 12> MonthAbbreviations = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 bool IsTime(std::string_view t)
 {
@@ -57,7 +56,7 @@ bool FormatEntryDate(char (&out)[20], int year, int month, int day, std::string_
 {
     if (year < 0 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || !IsTime(hhmmss))
         return false;
-    const char *name = MonthAbbreviations[size_t(month - 1)];
+    const std::string_view name = LogMonthAbbreviation(month);
     out[0] = char('0' + day / 10);
     out[1] = char('0' + day % 10);
     out[2] = '/';

@@ -1,5 +1,7 @@
 #include "netfilter.h"
 
+#include "logdate.h"
+
 #include <array>
 #include <cstring>
 #ifdef __SSE2__
@@ -33,11 +35,9 @@ int Number(std::string_view text)
 
 int MonthOfName(std::string_view name)
 {
-    static constexpr std::array<std::string_view, 12> Names = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    for (size_t m = 0; m < Names.size(); ++m) {
-        if (name == Names[m])
-            return int(m) + 1;
+    for (int month = 1; month <= 12; ++month) {
+        if (name == LogMonthAbbreviation(month))
+            return month;
     }
     return 0;
 }

@@ -25,14 +25,6 @@ QByteArray Line(char type, const char *date, const QByteArray &protocol, const c
            + ", Owner: " + owner;
 }
 
-QByteArray Joined(const std::vector<QByteArray> &lines, const char *terminator)
-{
-    QByteArray text;
-    for (const QByteArray &line : lines)
-        text += line + terminator;
-    return text;
-}
-
 // Lines whose cells and colour depend on the lines before them: type "3" keeps
 // the deny flag of the line before, "GRE" keeps the protocol width (after
 // "ICMP Echo" it takes in part of the source). A block that starts among them
@@ -87,29 +79,30 @@ std::vector<LogCase> Cases()
     const std::vector<QByteArray> carried = CarriedState();
     const QByteArray badLine = "1,[14/Dec/2026 05:15:56] no rule";
     return {
-        {"carried_state_crlf", Joined(carried, "\r\n")},
-        {"carried_state_lf", Joined(carried, "\n")},
-        {"carried_state_cr_and_no_final_terminator", Joined(carried, "\r").chopped(1)},
-        {"byte_order_mark", "\xEF\xBB\xBF" + Joined(carried, "\r\n")},
-        {"scan", Joined(Scan(), "\r\n")},
+        {"carried_state_crlf", JoinedLines(carried, "\r\n")},
+        {"carried_state_lf", JoinedLines(carried, "\n")},
+        {"carried_state_cr_and_no_final_terminator", JoinedLines(carried, "\r").chopped(1)},
+        {"byte_order_mark", "\xEF\xBB\xBF" + JoinedLines(carried, "\r\n")},
+        {"scan", JoinedLines(Scan(), "\r\n")},
         {"dates_that_do_not_read",
-         Joined({Line('1', "32/Dec/2026 05:15:56", "TCP", "192.0.2.1", "1"),
-                 Line('2', "14/Foo/2026 05:15:56", "TCP", "192.0.2.1", "2"),
-                 Line('1', "14/dec/2026 05:15:56", "TCP", "192.0.2.1", "3"),
-                 Line('1', "14/Dec/2026 24:00:00", "TCP", "192.0.2.1", "4"),
-                 Line('1', "14/Dec/2026 23:59:59", "TCP", "192.0.2.1", "5")},
-                "\n")},
+         JoinedLines({Line('1', "32/Dec/2026 05:15:56", "TCP", "192.0.2.1", "1"),
+                      Line('2', "14/Foo/2026 05:15:56", "TCP", "192.0.2.1", "2"),
+                      Line('1', "14/dec/2026 05:15:56", "TCP", "192.0.2.1", "3"),
+                      Line('1', "14/Dec/2026 24:00:00", "TCP", "192.0.2.1", "4"),
+                      Line('1', "14/Dec/2026 23:59:59", "TCP", "192.0.2.1", "5")},
+                     "\n")},
         {"latin1_and_utf8_cells",
-         Joined({Line('1', "14/Dec/2026 05:15:56", "TCP", "192.0.2.1", "1", "C:\\caf\xE9.exe"),
-                 Line('1', "14/Dec/2026 05:15:57", "TCP", "192.0.2.1", "1", "C:\\caf\xC3\xA9.exe"),
-                 Line('3', "14/Dec/2026 05:15:58", "GR\xC9", "192.0.2.1", "2")},
-                "\r\n")},
-        {"bad_line_midway", Joined({carried[0], carried[1], carried[2], carried[3], badLine, carried[5]}, "\r\n")},
-        {"bad_first_line", Joined({badLine, carried[3]}, "\r\n")},
+         JoinedLines({Line('1', "14/Dec/2026 05:15:56", "TCP", "192.0.2.1", "1", "C:\\caf\xE9.exe"),
+                      Line('1', "14/Dec/2026 05:15:57", "TCP", "192.0.2.1", "1", "C:\\caf\xC3\xA9.exe"),
+                      Line('3', "14/Dec/2026 05:15:58", "GR\xC9", "192.0.2.1", "2")},
+                     "\r\n")},
+        {"bad_line_midway",
+         JoinedLines({carried[0], carried[1], carried[2], carried[3], badLine, carried[5]}, "\r\n")},
+        {"bad_first_line", JoinedLines({badLine, carried[3]}, "\r\n")},
         {"width_makes_a_line_fail",
-         Joined({carried[0], carried[1], "1,[14/Dec/2026 05:15:56] Rule 'r' Blocked:In GRE a:1->b:2, Owner: o",
-                 carried[3]},
-                "\n")},
+         JoinedLines({carried[0], carried[1], "1,[14/Dec/2026 05:15:56] Rule 'r' Blocked:In GRE a:1->b:2, Owner: o",
+                      carried[3]},
+                     "\n")},
         {"netfilter",
          "Dec 14 08:01:02 gw kernel: [UFW BLOCK] IN=eth0 OUT= SRC=203.0.113.45 DST=192.0.2.10 PROTO=TCP SPT=44321 "
          "DPT=22\n"
@@ -218,7 +211,7 @@ TEST(SummaryParallel, EqualsTheCountOnOneThread)
     for (const QByteArray &line : Scan())
         lines.push_back(line);
     LogTable table;
-    ASSERT_TRUE(LoadLogInto(table, files.write(QStringLiteral("fw.log"), Joined(lines, "\r\n"))).ok());
+    ASSERT_TRUE(LoadLogInto(table, files.write(QStringLiteral("fw.log"), JoinedLines(lines, "\r\n"))).ok());
     const std::atomic<bool> cancelled{false};
     const auto summarize = [&](int threads) {
         std::vector<RowId> ids(size_t(table.rowCount()));
@@ -257,7 +250,7 @@ TEST(SummaryParallel, EqualsTheCountOnOneThread)
 TEST(InsightCountParallelFixtures, ShowTheCasesTheyAreMadeFor)
 {
     TestFiles files;
-    const QString carried = files.write(QStringLiteral("carried.log"), Joined(CarriedState(), "\r\n"));
+    const QString carried = files.write(QStringLiteral("carried.log"), JoinedLines(CarriedState(), "\r\n"));
     TopCount protocols(ColProtocol, TopCount::Lines::All);
     const LoadResult carriedResult = CountLogLinesInOrder(carried, protocols);
     ASSERT_TRUE(carriedResult.ok()) << qPrintable(carriedResult.error.describe());
@@ -265,7 +258,7 @@ TEST(InsightCountParallelFixtures, ShowTheCasesTheyAreMadeFor)
     const bool gotWideGre = std::any_of(top.begin(), top.end(), [](const TopEntry &e) { return e.value == "GRE 192.0"; });
     EXPECT_TRUE(gotWideGre) << "no GRE line is cut with the width of ICMP Echo";
 
-    const QString scan = files.write(QStringLiteral("scan.log"), Joined(Scan(), "\r\n"));
+    const QString scan = files.write(QStringLiteral("scan.log"), JoinedLines(Scan(), "\r\n"));
     ScanCount scans;
     ASSERT_TRUE(CountLogLinesInOrder(scan, scans).ok());
     const std::vector<ScanFinding> found = scans.detector().findings({10, 60});

@@ -143,14 +143,6 @@ struct LogCase {
     QByteArray log;
 };
 
-QByteArray joined(const std::vector<QByteArray> &lines, const char *terminator)
-{
-    QByteArray text;
-    for (const QByteArray &l : lines)
-        text += l + terminator;
-    return text;
-}
-
 // Logs built to break a parse that guesses each block's start state: the state
 // changes at every line, lines of type "3" carry the deny flag on, lines with
 // an unknown protocol word carry the width on, CR LF split at every place.
@@ -162,23 +154,25 @@ std::vector<LogCase> Cases()
     };
     const QByteArray huge = line('2', "GRE") + QByteArray(200 * 1024, 'x');
     return {
-        {"state_changes_at_every_line_crlf", joined(carried, "\r\n")},
-        {"state_changes_at_every_line_lf", joined(carried, "\n")},
-        {"state_changes_at_every_line_cr", joined(carried, "\r")},
+        {"state_changes_at_every_line_crlf", JoinedLines(carried, "\r\n")},
+        {"state_changes_at_every_line_lf", JoinedLines(carried, "\n")},
+        {"state_changes_at_every_line_cr", JoinedLines(carried, "\r")},
         {"mixed_terminators_and_no_final_one", line('1', "ICMP Echo") + "\r" + line('3', "GRE") + "\n"
                                                    + line('4', "GRE") + "\r\n" + line('6', "GRE")},
         {"final_cr", line('1', "ICMP Echo") + "\r\n" + line('3', "GRE") + "\r"},
-        {"byte_order_mark", "\xEF\xBB\xBF" + joined(carried, "\r\n")},
+        {"byte_order_mark", "\xEF\xBB\xBF" + JoinedLines(carried, "\r\n")},
         {"one_huge_line", line('1', "ICMP Echo") + "\r\n" + huge + "\r\n" + line('3', "GRE") + "\r\n"},
-        {"bad_line_then_more", joined({line('1'), line('2'), "1,[14/Dec/2026 05:15:56] no rule", line('1')}, "\r\n")},
+        {"bad_line_then_more",
+         JoinedLines({line('1'), line('2'), "1,[14/Dec/2026 05:15:56] no rule", line('1')}, "\r\n")},
         {"empty_line_inside", line('1') + "\r\n\r\n" + line('2') + "\r\n"},
         {"bad_first_line", "short\r\n" + line('1') + "\r\n"},
-        {"width_makes_a_line_fail", joined({line('1', "ICMP Echo"), line('1', "GRE"), FailsAfterIcmp, line('2')}, "\n")},
-        {"width_makes_a_line_parse", joined({line('1', "ICMP Echo"), line('1', "GRE"), ParsesOnlyAfterIcmp,
-                                             line('3', "GRE"), line('2')}, "\n")},
-        {"latin1_and_utf8_lines", joined({line('1', "ICMP Echo"), line('3', "GR\xC9"), line('2', "\xC3\x89SP"),
-                                          line('3', "GRE")}, "\r\n")},
-        {"no_line_sets_the_width", joined({line('3', "GRE"), line('4', "GRE"), line('5', "GRE")}, "\r\n")},
+        {"width_makes_a_line_fail",
+         JoinedLines({line('1', "ICMP Echo"), line('1', "GRE"), FailsAfterIcmp, line('2')}, "\n")},
+        {"width_makes_a_line_parse", JoinedLines({line('1', "ICMP Echo"), line('1', "GRE"), ParsesOnlyAfterIcmp,
+                                                  line('3', "GRE"), line('2')}, "\n")},
+        {"latin1_and_utf8_lines", JoinedLines({line('1', "ICMP Echo"), line('3', "GR\xC9"), line('2', "\xC3\x89SP"),
+                                               line('3', "GRE")}, "\r\n")},
+        {"no_line_sets_the_width", JoinedLines({line('3', "GRE"), line('4', "GRE"), line('5', "GRE")}, "\r\n")},
     };
 }
 
@@ -230,7 +224,7 @@ TEST(ParallelParse, ALineOverTheLimitStopsTheLoadWhereTheSequentialLoadStops)
 {
     TestFiles files;
     const QString path = files.write(QStringLiteral("fw.log"),
-                                     joined({line('1', "ICMP Echo"), line('3', "GRE"), line('2') + QByteArray(1000, 'x'),
+                                     JoinedLines({line('1', "ICMP Echo"), line('3', "GRE"), line('2') + QByteArray(1000, 'x'),
                                              line('1')}, "\r\n"));
     constexpr qint64 limit = 300;
     RecordingSink reference;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <vector>
+
 // Writes files into a fresh temporary folder that disappears with the object.
 class TestFiles {
 public:
@@ -21,3 +23,12 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// The lines, each followed by `terminator`.
+inline QByteArray JoinedLines(const std::vector<QByteArray> &lines, const char *terminator)
+{
+    QByteArray text;
+    for (const QByteArray &line : lines)
+        text += line + terminator;
+    return text;
+}
