@@ -6,6 +6,7 @@
 #include "commandline.h"
 #include "form1.h"
 #include "messagebox.h"
+#include "processmemory.h"
 #include "settings.h"
 #include "terminationsignals.h"
 
@@ -25,6 +26,7 @@ int Answer(const CommandLine &command)
 
 int main(int argc, char *argv[])
 {
+    ReturnLargeBlocksWhenFreed();
     // --help and --version are answered before any window system is needed,
     // so they work without a display too. Anything else waits for the
     // application, which takes Qt's own options (-platform, -style, ...) out.

@@ -2,6 +2,7 @@
 
 #include "mappedfile.h"
 #include "parallelload.h"
+#include "processmemory.h"
 
 #include <QElapsedTimer>
 #include <QThread>

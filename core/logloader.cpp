@@ -4,6 +4,7 @@
 #include "logtable.h"
 #include "nativepath.h"
 #include "parallelload.h"
+#include "processmemory.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,5 +1,6 @@
 #include "mappedfile.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -157,4 +158,14 @@ bool MappedFile::shrank() const
         return true;
     }
     return damaged();
+}
+
+void MappedFile::dropResidentPages(qint64 from, qint64 to) const
+{
+    const qint64 page = sysconf(_SC_PAGESIZE);
+    const qint64 begin = (std::max<qint64>(from, 0) + page - 1) / page * page;
+    const qint64 end = std::min(to, length_) / page * page;
+    // The pages are the file's and never written, so none of their bytes is lost.
+    if (end > begin)
+        madvise(const_cast<char *>(data_) + begin, size_t(end - begin), MADV_DONTNEED);
 }

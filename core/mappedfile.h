@@ -31,6 +31,11 @@ public:
     // before a pass that reads every line. Marks the mapping damaged.
     bool shrank() const;
 
+    // Hands the pages wholly within bytes [from, to) back to the page cache:
+    // they stop counting as the process's, and a byte read later maps its page
+    // again (from the page cache while it holds the file, else from the disk).
+    void dropResidentPages(qint64 from, qint64 to) const;
+
 private:
     MappedFile(const char *data, qint64 length, int fd, int slot);
 

@@ -5,10 +5,7 @@
 #include "nativepath.h"
 
 #include <QFile>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -122,12 +119,21 @@ LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArr
     parseOptions.tally = sink.blockTallies();
     parseOptions.maxLineLength = size_t(options.read.maxLineLength);
     parseOptions.cancel = options.read.cancel;
+    // A sink that keeps the rows keeps the mapping for as long as the log is
+    // shown, and its rows read only the lines they are asked for: each parsed
+    // block's pages go back to the page cache at once, so that the load costs
+    // the process little more than the rows.
+    qint64 blockStart = qint64(first);
     const ParallelParseResult parsed = ParseLinesInParallel(
         text.substr(first, complete - first), qint64(first), LineParseState{}, parseOptions,
         [&](ParsedBlock &&block) {
             if (options.progress)
                 options.progress(block.byteEnd, mapped->size());
-            return sink.addBlock(std::move(block));
+            const qint64 blockEnd = block.byteEnd;
+            const bool more = sink.addBlock(std::move(block));
+            if (parseOptions.collectRows)
+                mapped->dropResidentPages(std::exchange(blockStart, blockEnd), blockEnd);
+            return more;
         });
 
     LoadResult result = failedAt(path, parsed, options.read.maxLineLength);
@@ -143,11 +149,4 @@ LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArr
     const ReadStart rest{qint64(complete), parsed.endState, parsed.lineCount, parsed.counters};
     result = readRest(path, sink, buffer, options, rest, mapped->size());
     return mapped->shrank() ? shrankWhileRead(path, result) : result;
-}
-
-void ReturnFreedMemory()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
 }

@@ -48,7 +48,3 @@ struct ParallelLoadOptions {
 // ReadLog reads them, into `buffer`.
 LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArray &buffer,
                            const ParallelLoadOptions &options = {});
-
-// Gives the memory that the parsing threads freed back to the system (their
-// heaps keep it otherwise): called once a load is done.
-void ReturnFreedMemory();

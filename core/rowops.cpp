@@ -80,30 +80,29 @@ void foldInto(CellBytes cell, std::string &out)
     out = DecodeText(cell.bytes, cell.encoding).toCaseFolded().toStdString();
 }
 
-// One row of a text sort, in 12 bytes: an order key and the row's position
+// One row of a text sort, in 8 bytes: an order key and the row's position
 // before the sort, which keeps rows with equal texts in their order. The key
-// starts as the first 7 bytes of the folded cell and its length (8 standing
+// starts as the first 3 bytes of the folded cell and its length (4 standing
 // for any longer one), packed so that keys order like the texts; numberGroups
-// then turns it into the number of the row's group of equal texts.
-#pragma pack(push, 4)
+// then turns it into the number of the row's group of equal texts. Eight
+// bytes a row keep the sort's working memory below that of the rows.
 struct TextSortEntry {
-    quint64 key;
+    quint32 key;
     quint32 position;
 };
-#pragma pack(pop)
-static_assert(sizeof(TextSortEntry) == 12);
+static_assert(sizeof(TextSortEntry) == 8);
 
-constexpr size_t PrefixBytes = 7;
+constexpr size_t PrefixBytes = 3;
 
-quint64 prefixKey(std::string_view folded)
+quint32 prefixKey(std::string_view folded)
 {
-    quint64 key = std::min(folded.size(), PrefixBytes + 1);
+    quint32 key = quint32(std::min(folded.size(), PrefixBytes + 1));
     for (size_t i = 0; i < std::min(folded.size(), PrefixBytes); ++i)
-        key |= quint64(static_cast<unsigned char>(folded[i])) << (56 - 8 * i);
+        key |= quint32(static_cast<unsigned char>(folded[i])) << (24 - 8 * i);
     return key;
 }
 
-bool isLongKey(quint64 key)
+bool isLongKey(quint32 key)
 {
     return (key & 0xFF) > PrefixBytes;
 }
@@ -120,12 +119,13 @@ void sortEntries(std::vector<TextSortEntry>::iterator begin, std::vector<TextSor
 // texts; such a run holds few distinct texts as a rule (the owners of a log).
 void numberGroups(const LogTable &table, int column, std::vector<TextSortEntry> &entries)
 {
-    using Texts = std::map<std::string, quint64>;
-    Texts textsOfRun;
+    // The run's distinct texts, each with the order in which it came.
+    std::map<std::string, quint32> textsOfRun;
+    std::vector<quint32> groupOfArrival;
     std::string folded;
-    quint64 group = 0;
+    quint32 group = 0;
     for (size_t begin = 0, end = 0; begin < entries.size(); begin = end) {
-        const quint64 key = entries[begin].key;
+        const quint32 key = entries[begin].key;
         for (end = begin + 1; end < entries.size() && entries[end].key == key;)
             ++end;
         if (!isLongKey(key)) {
@@ -134,18 +134,19 @@ void numberGroups(const LogTable &table, int column, std::vector<TextSortEntry> 
             ++group;
             continue;
         }
-        // Until the run's texts are numbered, each key holds its text's place in the map.
+        // Until the run's texts are numbered, each key holds its text's arrival.
         textsOfRun.clear();
         for (size_t i = begin; i < end; ++i) {
             prefetchAhead(table, qsizetype(i), qsizetype(end),
                           [&](qsizetype k) { return table.orderedIdAt(entries[size_t(k)].position); });
             foldInto(cellBytes(table, table.orderedIdAt(entries[i].position), column), folded);
-            entries[i].key = quintptr(&*textsOfRun.try_emplace(folded, 0).first);
+            entries[i].key = textsOfRun.try_emplace(folded, quint32(textsOfRun.size())).first->second;
         }
-        for (auto &[text, number] : textsOfRun)
-            number = group++;
+        groupOfArrival.resize(textsOfRun.size());
+        for (const auto &[text, arrival] : textsOfRun)
+            groupOfArrival[arrival] = group++;
         for (size_t i = begin; i < end; ++i)
-            entries[i].key = reinterpret_cast<const Texts::value_type *>(entries[i].key)->second;
+            entries[i].key = groupOfArrival[entries[i].key];
         sortEntries(entries.begin() + qsizetype(begin), entries.begin() + qsizetype(end));
     }
 }
@@ -161,18 +162,42 @@ void reverseGroups(std::vector<TextSortEntry> &entries)
     }
 }
 
-// One row of a date sort, in 12 bytes: the date's seconds (NoDate when it does
-// not read) and the row's position before the sort, the tie-break that keeps
-// the sort stable.
-#pragma pack(push, 4)
-struct DateSortEntry {
-    qint64 seconds;
-    quint32 position;
-};
-#pragma pack(pop)
-static_assert(sizeof(DateSortEntry) == 12);
-
 constexpr qint64 NoDate = std::numeric_limits<qint64>::min();
+
+// A date sort's key for every row, by RowId: the seconds after the log's first
+// readable date, or the lowest Key for a date that does not read. False when a
+// date lies too far from the first for Key (32 bits hold 68 years either way).
+template <class Key> bool readDateKeys(const LogTable &table, int column, std::vector<Key> &keys)
+{
+    constexpr Key noDate = std::numeric_limits<Key>::min();
+    std::optional<LogSeconds> first;
+    keys.resize(size_t(table.totalRowCount()));
+    for (size_t id = 0; id < keys.size(); ++id) {
+        const std::optional<LogSeconds> seconds = ParseLogDate(table.cellBytes(RowId(id), column));
+        if (!seconds) {
+            keys[id] = noDate;
+            continue;
+        }
+        if (!first)
+            first = seconds;
+        const LogSeconds offset = *seconds - *first;
+        if (offset <= LogSeconds(noDate) || offset > LogSeconds(std::numeric_limits<Key>::max()))
+            return false;
+        keys[id] = Key(offset);
+    }
+    return true;
+}
+
+// Rows without a date go by their RowId, which is their place in the file.
+template <class Key> void sortByDateKeys(LogTable &table, const std::vector<Key> &keys, bool ascending)
+{
+    constexpr Key noDate = std::numeric_limits<Key>::min();
+    table.stableSort([&](RowId a, RowId b) {
+        if (keys[a] != keys[b])
+            return ascending ? keys[a] < keys[b] : keys[b] < keys[a];
+        return keys[a] == noDate && a < b;
+    });
+}
 
 } // namespace
 
@@ -238,23 +263,13 @@ void SortRowsByText(LogTable &table, int column, bool descending)
 
 void SortRowsByDate(LogTable &table, int column, bool ascending)
 {
-    std::vector<DateSortEntry> entries(size_t(table.rowCount()));
-    for (size_t p = 0; p < entries.size(); ++p) {
-        const std::optional<LogSeconds> seconds = ParseLogDate(table.cellBytes(table.idAt(qsizetype(p)), column));
-        entries[p] = {seconds.value_or(NoDate), quint32(p)};
+    if (std::vector<qint32> keys; readDateKeys(table, column, keys)) {
+        sortByDateKeys(table, keys, ascending);
+        return;
     }
-    // Rows without a date go by their RowId, which is their place in the file.
-    const auto before = [&](const DateSortEntry &a, const DateSortEntry &b) {
-        if (a.seconds != b.seconds)
-            return ascending ? a.seconds < b.seconds : a.seconds > b.seconds;
-        if (a.seconds == NoDate)
-            return table.idAt(a.position) < table.idAt(b.position);
-        return a.position < b.position;
-    };
-    std::sort(entries.begin(), entries.end(), before);
-    for (DateSortEntry &entry : entries)
-        entry.position = table.idAt(entry.position); // from here on: the row itself
-    table.setOrder([&](qsizetype p) { return RowId(entries[size_t(p)].position); });
+    std::vector<qint64> keys;
+    readDateKeys(table, column, keys);
+    sortByDateKeys(table, keys, ascending);
 }
 
 RowLess NumberSortLess(const LogTable &table, int column, bool ascending)

@@ -14,6 +14,7 @@
 #include "form1.h"
 #include "logtablemodel.h"
 #include "messages.h"
+#include "processmemory.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -99,6 +100,7 @@ double Median(std::vector<double> values)
 
 int main(int argc, char *argv[])
 {
+    ReturnLargeBlocksWhenFreed(); // as the viewer's main() does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const qint64 startLines = argc > 1 ? std::atoll(argv[1]) : 100000;

@@ -14,6 +14,7 @@
 
 #include "form1.h"
 #include "messages.h"
+#include "processmemory.h"
 
 #include <QAction>
 #include <QApplication>
@@ -273,6 +274,7 @@ void FilterSteps(Form1 &form, Bench &bench, const QString &workDir)
 
 int main(int argc, char *argv[])
 {
+    ReturnLargeBlocksWhenFreed(); // as the viewer's main() does
     const double mainNs = NowNs();
     const RssAnonPeak anonPeak;
     const char *startEnv = std::getenv("FWLOG_BENCH_START_NS");

@@ -2,6 +2,8 @@
 #include "parallelload.h"
 #include "testfiles.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -33,6 +35,25 @@ std::shared_ptr<MappedFile> mapPath(const QString &path)
     auto mapped = MappedFile::map(fd, status.st_size);
     close(fd);
     return mapped;
+}
+
+// The resident size of the mappings of `path`, from /proc/self/smaps.
+qint64 residentKilobytes(const QString &path)
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    const QByteArray file = QFile::encodeName(QFileInfo(path).canonicalFilePath());
+    qint64 kilobytes = 0;
+    bool inFile = false;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields[0].contains('-') && !fields[0].endsWith(':'))
+            inFile = fields.size() >= 6 && fields[5] == file;
+        else if (inFile && fields[0] == "Rss:")
+            kilobytes += fields.value(1).toLongLong();
+    }
+    return kilobytes;
 }
 
 int sumOf(std::string_view bytes)
@@ -70,6 +91,23 @@ TEST(MappedFile, TheSizeCheckSeesTheShrinkBeforeAnyPageIsTouched)
     EXPECT_TRUE(mapped->damaged());
 }
 
+// Dropping the pages hands them back to the page cache without losing a byte.
+TEST(MappedFile, DroppedPagesLeaveTheProcessAndReadTheSameAgain)
+{
+    TestFiles files;
+    const QByteArray text = manyLines(4000);
+    const QString path = files.write(QStringLiteral("fw.log"), text);
+    const auto mapped = mapPath(path);
+    ASSERT_TRUE(mapped);
+    sumOf(mapped->bytes());
+    const qint64 resident = residentKilobytes(path);
+    EXPECT_GE(resident, text.size() / 1024 - 4);
+
+    mapped->dropResidentPages(1000, mapped->size());
+    EXPECT_LE(residentKilobytes(path), 8); // the first page, partly outside the range, stays
+    EXPECT_EQ(QByteArray::fromRawData(mapped->bytes().data(), qsizetype(mapped->bytes().size())), text);
+}
+
 class CountingSink : public ParallelLoadSink {
 public:
     bool wantsRows() const override { return true; }
@@ -81,6 +119,37 @@ public:
     void addLine(std::string_view, qint64, LineEncoding, int, const ParsedLine &) override { ++rows; }
     qint64 rows = 0;
 };
+
+// A sink that keeps the rows keeps the mapping: the load hands each parsed
+// block's pages back, so that the log's pages do not stay with the process.
+TEST(ParallelLoad, ALoadThatKeepsTheRowsHandsTheParsedPagesBack)
+{
+    struct KeepingSink : CountingSink {
+        void useMapping(std::shared_ptr<const MappedFile> mapped, qint64) override { kept = std::move(mapped); }
+        std::shared_ptr<const MappedFile> kept;
+    };
+    struct CountOnlySink : KeepingSink {
+        bool wantsRows() const override { return false; }
+    };
+    TestFiles files;
+    const QByteArray text = manyLines(6000);
+    const QString path = files.write(QStringLiteral("fw.log"), text);
+    ParallelLoadOptions options;
+    options.blockBytes = 64 * 1024;
+    QByteArray buffer;
+
+    KeepingSink rows;
+    ASSERT_TRUE(LoadLogParallel(path, rows, buffer, options).ok());
+    ASSERT_TRUE(rows.kept);
+    EXPECT_EQ(rows.rows, 6000);
+    EXPECT_LT(residentKilobytes(path), text.size() / 1024 / 4);
+    rows.kept.reset();
+
+    CountOnlySink counts;
+    ASSERT_TRUE(LoadLogParallel(path, counts, buffer, options).ok());
+    ASSERT_TRUE(counts.kept);
+    EXPECT_GT(residentKilobytes(path), text.size() / 1024 / 2);
+}
 
 // Another process cuts the log short in the middle of the load: on one thread
 // the next block faults, on two the workers may fault at any time.

@@ -5,6 +5,8 @@
 #include "testfiles.h"
 #include "textmatch.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -118,6 +120,36 @@ TEST_F(RowOps, TextSortOrdersLongTextsSharingTheirStart)
     EXPECT_EQ(column(ColPortFrom), list({"1", "3", "6", "2", "5", "4"}));
 }
 
+// Texts around the length of the start that the sort compares first, with
+// equal texts in other cases: the order is that of the lower-case texts, and
+// equal texts keep their order in both directions.
+TEST_F(RowOps, TextSortOrdersTextsAroundTheComparedStart)
+{
+    const std::vector<const char *> rules = {"abd", "ABC", "ab", "abca", "a", "abc", "ab c", "abcab", "AB", "abcA", "b"};
+    std::vector<std::string> portTexts;
+    for (size_t i = 0; i < rules.size(); ++i)
+        portTexts.push_back(std::to_string(i + 1));
+    std::vector<Row> rows;
+    std::vector<std::pair<std::string, QString>> expected; // lower-case rule, port
+    for (size_t i = 0; i < rules.size(); ++i) {
+        rows.push_back({'1', rules[i], "1.1.1.1", portTexts[i].c_str()});
+        expected.emplace_back(QString::fromLatin1(rules[i]).toLower().toStdString(), QString::fromStdString(portTexts[i]));
+    }
+    loadRows(rows);
+    const auto ports = [&] {
+        QStringList out;
+        for (const auto &[rule, port] : expected)
+            out << port;
+        return out;
+    };
+    std::stable_sort(expected.begin(), expected.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    SortRowsByText(table, ColRule, false);
+    EXPECT_EQ(column(ColPortFrom), ports());
+    std::stable_sort(expected.begin(), expected.end(), [](const auto &a, const auto &b) { return b.first < a.first; });
+    SortRowsByText(table, ColRule, true);
+    EXPECT_EQ(column(ColPortFrom), ports());
+}
+
 // Alphabetical order would put "01/Jan/2026" before "31/Dec/2025" and "Feb"
 // before "Jan"; dates that do not read (day 32, month "Foo") come first in
 // file order even when an earlier sort has reversed them, and rows of the same
@@ -135,6 +167,42 @@ TEST_F(RowOps, DateSortIsChronologicalStableAndPutsUnreadableDatesFirst)
     EXPECT_EQ(column(ColPortFrom), list({"5", "1", "8", "7", "4", "3", "2", "6"}));
     SortRowsByDate(table, ColDate, true);
     EXPECT_EQ(column(ColPortFrom), list({"2", "6", "3", "4", "7", "8", "5", "1"}));
+}
+
+// A sort under a filter orders the hidden rows too, so that they come back
+// in their sorted place when the filter goes.
+TEST_F(RowOps, SortsUnderAFilterOrderTheHiddenRowsToo)
+{
+    const std::vector<Row> rows = {{'1', "c keep", "1.1.1.1", "30", "03/Jan/2026 00:00:00"},
+                                   {'1', "a drop", "1.1.1.1", "10", "01/Jan/2026 00:00:00"},
+                                   {'1', "b keep", "1.1.1.1", "20", "02/Jan/2026 00:00:00"},
+                                   {'1', "d drop", "1.1.1.1", "40", "04/Jan/2026 00:00:00"}};
+    const std::vector<std::pair<const char *, std::function<void()>>> sorts = {
+        {"number", [&] { SortRowsByNumber(table, ColPortFrom, true); }},
+        {"text", [&] { SortRowsByText(table, ColRule, false); }},
+        {"date", [&] { SortRowsByDate(table, ColDate, true); }}};
+    for (const auto &[name, sort] : sorts) {
+        SCOPED_TRACE(name);
+        table.clear();
+        loadRows(rows);
+        KeepRowsContaining(table, ColRule, QStringLiteral("keep"));
+        sort();
+        EXPECT_EQ(column(ColPortFrom), list({"20", "30"}));
+        table.showAll();
+        EXPECT_EQ(column(ColPortFrom), list({"10", "20", "30", "40"}));
+    }
+}
+
+// Dates more than 68 years apart (beyond what the sort keeps in 32 bits).
+TEST_F(RowOps, DateSortOrdersDatesCenturiesApart)
+{
+    loadRows({{'1', "a", "1.1.1.1", "1", "01/Jan/2026 00:00:00"}, {'1', "a", "1.1.1.1", "2", "01/Jan/1900 00:00:00"},
+              {'1', "a", "1.1.1.1", "3", "00/Jan/2026 00:00:00"}, {'1', "a", "1.1.1.1", "4", "31/Dec/2199 23:59:59"},
+              {'1', "a", "1.1.1.1", "5", "01/Jan/1900 00:00:00"}});
+    SortRowsByDate(table, ColDate, true);
+    EXPECT_EQ(column(ColPortFrom), list({"3", "2", "5", "1", "4"}));
+    SortRowsByDate(table, ColDate, false);
+    EXPECT_EQ(column(ColPortFrom), list({"4", "1", "2", "5", "3"}));
 }
 
 TEST_F(RowOps, TypeColumnSortsAndFiltersOnTheRowText)
