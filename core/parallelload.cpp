@@ -122,7 +122,10 @@ LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArr
     // A sink that keeps the rows keeps the mapping for as long as the log is
     // shown, and its rows read only the lines they are asked for: each parsed
     // block's pages go back to the page cache at once, so that the load costs
-    // the process little more than the rows.
+    // the process little more than the rows. The kernel maps pages around a
+    // fault too, so parsing a block can map its neighbour's last pages again:
+    // the whole text's are dropped once more at the end.
+    const bool dropPages = parseOptions.collectRows;
     qint64 blockStart = qint64(first);
     const ParallelParseResult parsed = ParseLinesInParallel(
         text.substr(first, complete - first), qint64(first), LineParseState{}, parseOptions,
@@ -131,10 +134,12 @@ LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArr
                 options.progress(block.byteEnd, mapped->size());
             const qint64 blockEnd = block.byteEnd;
             const bool more = sink.addBlock(std::move(block));
-            if (parseOptions.collectRows)
+            if (dropPages)
                 mapped->dropResidentPages(std::exchange(blockStart, blockEnd), blockEnd);
             return more;
         });
+    if (dropPages)
+        mapped->dropResidentPages(qint64(first), qint64(complete));
 
     LoadResult result = failedAt(path, parsed, options.read.maxLineLength);
     if (mapped->shrank())
