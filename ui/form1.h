@@ -10,6 +10,7 @@
 #include "logloader.h"
 #include "logsession.h"
 #include "logtable.h"
+#include "mainmenus.h"
 #include "settings.h"
 
 #include <QMainWindow>
@@ -287,7 +288,7 @@ private:
 
     // Opening logs, the window title, the shortcuts and the menus that carry
     // them (form1_open.cpp); the state kept between runs (form1_state.cpp).
-    void CreateWindowActions();
+    void ConnectMenus();
     void OpenSubMenu_Click();
     void FillRecentMenu();
     void ShowOpenLog();
@@ -332,7 +333,6 @@ private:
     QString logPathOverride_;
     // The list's top row when a followed log's rows arrive; nothing when its end was in view.
     std::optional<RowRef> keptTopRow_;
-    QAction *FollowAction = nullptr;
     QToolButton *FollowButton = nullptr;
 
     QPointer<FilterForm> filterForm_;
@@ -343,27 +343,8 @@ private:
     HostNames hostNames_;                  // what "Resolve all host address" found
     QPointer<ResolveAll> resolveAll_;
     SummaryView *Summary_ = nullptr;
-    QAction *SummarySubMenu = nullptr;
 
-    // Menus.
-    QAction *File = nullptr;
-    QAction *RefScrSubMenu = nullptr;
-    QAction *ExitSubMenu = nullptr;
-    QAction *ResAddressSubMenu = nullptr;
-    QAction *FilerSubMenu = nullptr;
-    QAction *StatsSubMenu = nullptr;
-    QAction *ClearFiltersSubMenu = nullptr;
-    QAction *ExportSubMenu = nullptr;
-    QAction *Help = nullptr;
-    QAction *OpenSubMenu = nullptr;
-    QMenu *RecentMenu = nullptr;
-    QAction *ReloadSubMenu = nullptr;
-    QAction *CopySubMenu = nullptr;
-    QAction *SelectAllSubMenu = nullptr;
-    QAction *FindSubMenu = nullptr;
-    QAction *FindNextSubMenu = nullptr;
-    QAction *FindPreviousSubMenu = nullptr;
-    std::array<QAction *, 3> ViewSubMenus{};
+    MainMenus menus_;
 
     // The window's controls.
     QFrame *Line1 = nullptr;

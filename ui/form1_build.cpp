@@ -3,6 +3,7 @@
 
 #include "accessiblenames.h"
 #include "logtablemodel.h"
+#include "mainmenus.h"
 #include "messages.h"
 #include "pictures.h"
 #include "twipsgeometry.h"
@@ -134,33 +135,15 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     // The controls are placed by LayOutClient whenever the client area changes size.
     client->installEventFilter(this);
     CreateLiveControls();
+    setAcceptDrops(true); // a dropped log opens
     MakeAccessible(this);
     ShowView(View::Log);
 }
 
 void Form1::CreateMenus()
 {
-    QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("File"));
-    fileMenu->setObjectName(QStringLiteral("FileMenu"));
-    File = fileMenu->addAction(QStringLiteral("Refresh Log File"));
-    File->setObjectName(QStringLiteral("File"));
-    RefScrSubMenu = fileMenu->addAction(QStringLiteral("Refresh sreen"));
-    RefScrSubMenu->setObjectName(QStringLiteral("RefScrSubMenu"));
-    ExitSubMenu = fileMenu->addAction(QStringLiteral("Exit"));
-    ExitSubMenu->setObjectName(QStringLiteral("ExitSubMenu"));
-
-    QMenu *optionsMenu = menuBar()->addMenu(QStringLiteral("Options"));
-    optionsMenu->setObjectName(QStringLiteral("OptionsMenu"));
-    ResAddressSubMenu = optionsMenu->addAction(QStringLiteral("Resolve all host address"));
-    ResAddressSubMenu->setObjectName(QStringLiteral("ResAddressSubMenu"));
-    FilerSubMenu = optionsMenu->addAction(QStringLiteral("Filter"));
-    FilerSubMenu->setObjectName(QStringLiteral("FilerSubMenu"));
-    StatsSubMenu = optionsMenu->addAction(QStringLiteral("Statistics"));
-    StatsSubMenu->setObjectName(QStringLiteral("StatsSubMenu"));
-
-    Help = menuBar()->addAction(QStringLiteral("Help"));
-    Help->setObjectName(QStringLiteral("Help"));
-    CreateWindowActions();
+    menus_ = BuildMainMenus(this);
+    ConnectMenus();
 }
 
 void Form1::CreateFrame1()
@@ -364,13 +347,6 @@ void Form1::CreateZoomPanel()
 
 void Form1::ConnectControls()
 {
-    connect(File, &QAction::triggered, this, &Form1::File_Click);
-    connect(RefScrSubMenu, &QAction::triggered, this, &Form1::RefScrSubMenu_Click);
-    connect(ExitSubMenu, &QAction::triggered, this, &Form1::ExitSubMenu_Click);
-    connect(FilerSubMenu, &QAction::triggered, this, &Form1::FilerSubMenu_Click);
-    connect(StatsSubMenu, &QAction::triggered, this, &Form1::StatsSubMenu_Click);
-    connect(Help, &QAction::triggered, this, &Form1::Help_Click);
-
     // The tab strip reports the tab left behind, which SSTab1_Click does not use.
     connect(SSTab1, &QTabBar::currentChanged, this, [this] { SSTab1_Click(int(view_)); });
     connect(PicRefresh, &QToolButton::clicked, this, &Form1::PicRefresh_Click);
@@ -378,7 +354,6 @@ void Form1::ConnectControls()
     connect(ListView1, &QTableView::clicked, this, &Form1::ListView1_ItemClick);
     connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this, &Form1::ListView1_ColumnClick);
     connect(ListView1, &QTableView::customContextMenuRequested, this, &Form1::ShowListMenu);
-    connect(ResAddressSubMenu, &QAction::triggered, this, &Form1::ResAddressSubMenu_Click);
 
     connect(ButListBegin, &QPushButton::clicked, this, &Form1::ButListBegin_Click);
     connect(ButListBack, &QPushButton::clicked, this, &Form1::ButListBack_Click);

@@ -27,12 +27,6 @@ constexpr int SummaryTopTwips = 780;
 void Form1::CreateSummaryView()
 {
     SSTab1->addTab(QStringLiteral("Summary"));
-    if (auto *optionsMenu = menuBar()->findChild<QMenu *>(QStringLiteral("OptionsMenu"))) {
-        SummarySubMenu = optionsMenu->addAction(QStringLiteral("Summary"));
-        SummarySubMenu->setObjectName(QStringLiteral("SummarySubMenu"));
-        SummarySubMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_4));
-        connect(SummarySubMenu, &QAction::triggered, this, &Form1::SummarySubMenu_Click);
-    }
     Summary_ = new SummaryView(session_->table(), model_, Frame1);
     Summary_->fillParentBelow(TwipsLayout::TwipsRect(0, SummaryTopTwips, 0, 0, logicalDpiY()).y());
     Summary_->hide();
