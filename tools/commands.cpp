@@ -135,7 +135,7 @@ int RunExportFollow(const QString &path, InputFormat input, ExportFormat format,
         ReportLine(err, QStringLiteral("%1 was truncated: reading it again from the start").arg(path));
         feed = newFeed();
     });
-    QuitOnStopSignals();
+    CallOnStopSignals(QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
     follower.start(path, 0);
     const int status = QCoreApplication::exec();
     follower.stop();
