@@ -195,9 +195,9 @@ void Form1::FindPreviousSubMenu_Click()
         return;
     const int column = std::max(SearchState.SearchColumn, 0);
     const qsizetype lastFound = qsizetype(SearchState.NextStartRow) - 2;
-    const qsizetype from = lastFound > 0 ? lastFound - 1 : table_.rowCount() - 1;
-    ShowSearchResult(IsHostNameColumn(column) ? FindRowBackwardByHostName(table_, hostNames_, column, text, from)
-                                              : FindRowBackward(table_, column, text, from));
+    const qsizetype from = lastFound > 0 ? lastFound - 1 : session_->table().rowCount() - 1;
+    ShowSearchResult(IsHostNameColumn(column) ? FindRowBackwardByHostName(session_->table(), hostNames_, column, text, from)
+                                              : FindRowBackward(session_->table(), column, text, from));
 }
 
 // A new palette (a dark or light desktop theme) changes the rows' colours.

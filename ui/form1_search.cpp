@@ -13,25 +13,25 @@
 
 void Form1::ButListBegin_Click()
 {
-    MoveListTo(table_.rowCount() > 0 ? std::optional<qsizetype>(0) : std::nullopt);
+    MoveListTo(session_->table().rowCount() > 0 ? std::optional<qsizetype>(0) : std::nullopt);
 }
 
 void Form1::ButListBack_Click()
 {
-    const std::optional<qsizetype> position = table_.positionOf(CurrentRow);
+    const std::optional<qsizetype> position = session_->table().positionOf(CurrentRow);
     MoveListTo(position && *position > 0 ? std::optional<qsizetype>(*position - 1) : std::nullopt);
 }
 
 void Form1::ButListNext_Click()
 {
-    const std::optional<qsizetype> position = table_.positionOf(CurrentRow);
-    MoveListTo(position && *position + 1 < table_.rowCount() ? std::optional<qsizetype>(*position + 1)
+    const std::optional<qsizetype> position = session_->table().positionOf(CurrentRow);
+    MoveListTo(position && *position + 1 < session_->table().rowCount() ? std::optional<qsizetype>(*position + 1)
                                                              : std::nullopt);
 }
 
 void Form1::ButListEnd_Click()
 {
-    MoveListTo(table_.rowCount() > 0 ? std::optional<qsizetype>(table_.rowCount() - 1) : std::nullopt);
+    MoveListTo(session_->table().rowCount() > 0 ? std::optional<qsizetype>(session_->table().rowCount() - 1) : std::nullopt);
 }
 
 // The row reached becomes the current and the selected row; the log view is
@@ -39,7 +39,7 @@ void Form1::ButListEnd_Click()
 void Form1::MoveListTo(std::optional<qsizetype> position)
 {
     if (position) {
-        CurrentRow = table_.refAt(*position);
+        CurrentRow = session_->table().refAt(*position);
         SelectRow(*position);
     }
     ShowLogView();
@@ -61,9 +61,9 @@ void Form1::SearchNext()
     const int column = std::max(SearchState.SearchColumn, 0);
     const qint64 from = SearchState.NextStartRow - 1;
     std::optional<qsizetype> found;
-    if (from < table_.rowCount()) {
-        found = IsHostNameColumn(column) ? FindRowByHostName(table_, hostNames_, column, text, qsizetype(from))
-                                         : FindRow(table_, column, text, qsizetype(from));
+    if (from < session_->table().rowCount()) {
+        found = IsHostNameColumn(column) ? FindRowByHostName(session_->table(), hostNames_, column, text, qsizetype(from))
+                                         : FindRow(session_->table(), column, text, qsizetype(from));
     }
     ShowSearchResult(found);
 }

@@ -33,12 +33,12 @@ QString PortText(const QString &cell)
 
 void Form1::ShowInfos()
 {
-    const std::optional<RowId> id = table_.resolve(CurrentRow);
+    const std::optional<RowId> id = session_->table().resolve(CurrentRow);
     if (!id) {
         ClearInfos();
         return;
     }
-    const LogRecord row = table_.record(*id);
+    const LogRecord row = session_->table().record(*id);
     delete hostNameFill_; // the answers for the row shown before are no longer wanted
     LabAction->setText(row.Action);
     ShowActionColour(row.Action);
@@ -105,33 +105,33 @@ void Form1::OpenZoomView()
 // selection and scroll position.
 void Form1::Command1_Click()
 {
-    if (table_.rowCount() > 0)
+    if (session_->table().rowCount() > 0)
         StepZoomTo(0);
 }
 
 void Form1::ButInf_Click()
 {
-    const std::optional<qsizetype> position = table_.positionOf(CurrentRow);
+    const std::optional<qsizetype> position = session_->table().positionOf(CurrentRow);
     if (position && *position > 0)
         StepZoomTo(*position - 1);
 }
 
 void Form1::ButSup_Click()
 {
-    const std::optional<qsizetype> position = table_.positionOf(CurrentRow);
-    if (position && *position + 1 < table_.rowCount())
+    const std::optional<qsizetype> position = session_->table().positionOf(CurrentRow);
+    if (position && *position + 1 < session_->table().rowCount())
         StepZoomTo(*position + 1);
 }
 
 void Form1::Command2_Click()
 {
-    if (table_.rowCount() > 0)
-        StepZoomTo(table_.rowCount() - 1);
+    if (session_->table().rowCount() > 0)
+        StepZoomTo(session_->table().rowCount() - 1);
 }
 
 void Form1::StepZoomTo(qsizetype position)
 {
-    CurrentRow = table_.refAt(position);
+    CurrentRow = session_->table().refAt(position);
     ShowInfos();
 }
 
@@ -173,7 +173,7 @@ void Form1::ComlookupTo_Click()
 // shown, without the spaces around it.
 void Form1::SendAddressToTools(int column)
 {
-    const std::optional<RowId> id = table_.resolve(CurrentRow);
+    const std::optional<RowId> id = session_->table().resolve(CurrentRow);
     if (!id)
         return;
     if (!tools_) {
@@ -183,7 +183,7 @@ void Form1::SendAddressToTools(int column)
     tools_->show();
     tools_->raise();
     tools_->activateWindow();
-    tools_->Init(TrimSpaces(table_.cell(*id, column))); // the address without the cell's spaces
+    tools_->Init(TrimSpaces(session_->table().cell(*id, column))); // the address without the cell's spaces
 }
 
 void Form1::TxtPortFrom_DblClick()
@@ -200,7 +200,7 @@ void Form1::TxtPortTo_DblClick()
 // arguments, without a shell and without waiting for it.
 void Form1::StartPortList(const QLineEdit *portBox)
 {
-    if (!table_.resolve(CurrentRow) || !Config.PortListEnabled)
+    if (!session_->table().resolve(CurrentRow) || !Config.PortListEnabled)
         return;
     const QStringList arguments = {TrimSpaces(portBox->text()), TrimSpaces(TxtProto->text())};
     // A relative path, a bare name too, names a file in the working directory,
