@@ -4,16 +4,15 @@
 // shown. A control added to a view gets its place there.
 #include "form1.h"
 
+#include "listbuttons.h"
 #include "twipsgeometry.h"
+#include "zoompanel.h"
 
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QStatusBar>
 #include <QTabBar>
@@ -92,20 +91,16 @@ void Form1::LayOutClient(QSize client)
     // progress bar and the arrow buttons stay at the bottom.
     PlaceWithRoom(ListView1, {240, 840, 10095, 3495}, room, GrowsWide | GrowsTall);
     PlaceFilterBar();
-    PlaceWithRoom(LabelSearch, {120, 4440, 615, 255}, room, FollowsBottom);
-    PlaceWithRoom(TxtSearch, {720, 4400, 1455, 320}, room, FollowsBottom);
-    PlaceWithRoom(LabInSearch, {2160, 4440, 375, 255}, room, FollowsBottom);
-    PlaceWithRoom(CombSearch, {2520, 4400, 1095, 315}, room, FollowsBottom);
-    PlaceWithRoom(ButtonSearch, {3720, 4400, 375, 320}, room, FollowsBottom);
+    searchBar_->Place(room.height());
     PlaceWithRoom(ProgBar, {4320, 4440, 3135, 255}, room, FollowsBottom);
-    PlaceWithRoom(FrameButtons, {7680, 4150, 2535, 615}, room, FollowsRight | FollowsBottom);
+    PlaceWithRoom(listButtons_, {7680, 4150, 2535, 615}, room, FollowsRight | FollowsBottom);
 
     // The help view: its text grows with the window.
     PlaceWithRoom(Frame3, {120, 600, 10095, 3615}, room, GrowsWide | GrowsTall);
     PlaceWithRoom(HelpList, {120, 240, 9855, 3150}, room, GrowsWide | GrowsTall);
 
     // The zoom panel keeps its designed place and size.
-    PlaceWithRoom(Frame2, {120, 600, 5535, 3550}, room, Stays);
+    PlaceWithRoom(zoomPanel_, {120, 600, 5535, 3550}, room, Stays);
 }
 
 // While the user has not resized the window, each view shows at its designed

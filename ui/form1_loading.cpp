@@ -135,7 +135,7 @@ void Form1::EnableWholeLogCommands(bool enable)
     FilerSubMenu->setEnabled(enable);
     PicFilter->setEnabled(enable);
     StatsSubMenu->setEnabled(enable);
-    ButtonSearch->setEnabled(enable);
+    searchBar_->setSearchEnabled(enable);
     ListView1->horizontalHeader()->setSectionsClickable(enable);
     if (filterForm_)
         filterForm_->setEnabled(enable);

@@ -4,7 +4,6 @@
 
 #include "settings.h"
 
-#include <QComboBox>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -39,10 +38,8 @@ void Form1::RestoreListState()
     // The host-name columns show only once addresses are resolved, whatever was kept.
     for (int column : {ColFromName, ColToName})
         ListView1->setColumnHidden(column, true);
-    if (const std::optional<int> column = settings_->searchColumn()) {
-        CombSearch->setCurrentIndex(*column);
-        SearchState.SearchColumn = *column;
-    }
+    if (const std::optional<int> column = settings_->searchColumn())
+        searchBar_->RestoreSearchColumn(*column);
 }
 
 void Form1::SaveState()
@@ -51,7 +48,7 @@ void Form1::SaveState()
     for (const auto &[view, size] : userViewSizes_)
         settings_->setViewSize(int(view), size);
     settings_->setColumnState(ListView1->horizontalHeader()->saveState());
-    if (SearchState.SearchColumn >= 0)
-        settings_->setSearchColumn(SearchState.SearchColumn);
+    if (const int column = searchBar_->position().SearchColumn; column >= 0)
+        settings_->setSearchColumn(column);
     settings_->sync();
 }
