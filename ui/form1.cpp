@@ -7,6 +7,7 @@
 #include "filterform.h"
 #include "follow.h"
 #include "formstats.h"
+#include "helpview.h"
 #include "logloader.h"
 #include "logtablemodel.h"
 #include "messages.h"
@@ -244,19 +245,19 @@ void Form1::ShowView(View view)
     switch (view) {
     case View::Log:
         zoomPanel_->hide();
-        Frame3->hide();
+        helpView_->hide();
         break;
     case View::Zoom:
         zoomPanel_->show();
-        Frame3->hide();
+        helpView_->hide();
         break;
     case View::Help:
-        Frame3->show();
+        helpView_->show();
         zoomPanel_->hide();
         break;
     case View::Summary:
         zoomPanel_->hide();
-        Frame3->hide();
+        helpView_->hide();
         break;
     }
     ShowOrHideSummary(view == View::Summary);

@@ -29,6 +29,7 @@ class FollowFeed;
 class ListButtons;
 class LogFollower;
 class FormStats;
+class HelpView;
 class LogTableModel;
 class QAction;
 class QFrame;
@@ -36,7 +37,6 @@ class QGroupBox;
 class QLabel;
 struct LoadResult;
 class QMenu;
-class QListWidget;
 class QMenu;
 class QProgressBar;
 class QTabBar;
@@ -257,9 +257,9 @@ private:
 
     // Opening logs, the window title, the shortcuts and the menus that carry
     // them (form1_open.cpp); the state kept between runs (form1_state.cpp).
-    void CreateWindowActions();
+    void CreateWindowActions(QAction *firstEntry, QAction *help);
     void OpenSubMenu_Click();
-    void FillRecentMenu();
+    void FillRecentMenu(QMenu *RecentMenu);
     void ShowOpenLog();
     void FindSubMenu_Click();
     void FindPreviousSubMenu_Click();
@@ -322,27 +322,15 @@ private:
     HostNames hostNames_;                  // what "Resolve all host address" found
     QPointer<ResolveAll> resolveAll_;
     SummaryView *Summary_ = nullptr;
-    QAction *SummarySubMenu = nullptr;
 
     // Menus.
-    QAction *File = nullptr;
-    QAction *RefScrSubMenu = nullptr;
+    // Menus: the entries that change or are reached after they are built.
     QAction *ExitSubMenu = nullptr;
-    QAction *ResAddressSubMenu = nullptr;
     QAction *FilerSubMenu = nullptr;
     QAction *StatsSubMenu = nullptr;
     QAction *ClearFiltersSubMenu = nullptr;
     QAction *ExportSubMenu = nullptr;
-    QAction *Help = nullptr;
-    QAction *OpenSubMenu = nullptr;
-    QMenu *RecentMenu = nullptr;
-    QAction *ReloadSubMenu = nullptr;
     QAction *CopySubMenu = nullptr;
-    QAction *SelectAllSubMenu = nullptr;
-    QAction *FindSubMenu = nullptr;
-    QAction *FindNextSubMenu = nullptr;
-    QAction *FindPreviousSubMenu = nullptr;
-    std::array<QAction *, 3> ViewSubMenus{};
 
     // The window's controls.
     QFrame *Line1 = nullptr;
@@ -359,8 +347,7 @@ private:
     ListButtons *listButtons_ = nullptr;
 
     // Help view.
-    QGroupBox *Frame3 = nullptr;
-    QListWidget *HelpList = nullptr;
+    HelpView *helpView_ = nullptr;
 
     // Zoom panel.
     ZoomPanel *zoomPanel_ = nullptr;

@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "pictures.h"
 #include "formcontrols.h"
+#include "helpview.h"
 #include "twipsgeometry.h"
 
 #include <QEvent>
@@ -14,7 +15,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QTabBar>
@@ -81,25 +81,33 @@ void Form1::CreateMenus()
 {
     QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("File"));
     fileMenu->setObjectName(QStringLiteral("FileMenu"));
-    File = fileMenu->addAction(QStringLiteral("Refresh Log File"));
+    QAction *File = fileMenu->addAction(QStringLiteral("Refresh Log File"));
     File->setObjectName(QStringLiteral("File"));
-    RefScrSubMenu = fileMenu->addAction(QStringLiteral("Refresh sreen"));
+    QAction *RefScrSubMenu = fileMenu->addAction(QStringLiteral("Refresh sreen"));
     RefScrSubMenu->setObjectName(QStringLiteral("RefScrSubMenu"));
     ExitSubMenu = fileMenu->addAction(QStringLiteral("Exit"));
     ExitSubMenu->setObjectName(QStringLiteral("ExitSubMenu"));
 
     QMenu *optionsMenu = menuBar()->addMenu(QStringLiteral("Options"));
     optionsMenu->setObjectName(QStringLiteral("OptionsMenu"));
-    ResAddressSubMenu = optionsMenu->addAction(QStringLiteral("Resolve all host address"));
+    QAction *ResAddressSubMenu = optionsMenu->addAction(QStringLiteral("Resolve all host address"));
     ResAddressSubMenu->setObjectName(QStringLiteral("ResAddressSubMenu"));
     FilerSubMenu = optionsMenu->addAction(QStringLiteral("Filter"));
     FilerSubMenu->setObjectName(QStringLiteral("FilerSubMenu"));
     StatsSubMenu = optionsMenu->addAction(QStringLiteral("Statistics"));
     StatsSubMenu->setObjectName(QStringLiteral("StatsSubMenu"));
 
-    Help = menuBar()->addAction(QStringLiteral("Help"));
+    QAction *Help = menuBar()->addAction(QStringLiteral("Help"));
     Help->setObjectName(QStringLiteral("Help"));
-    CreateWindowActions();
+
+    connect(File, &QAction::triggered, this, &Form1::File_Click);
+    connect(RefScrSubMenu, &QAction::triggered, this, &Form1::RefScrSubMenu_Click);
+    connect(ExitSubMenu, &QAction::triggered, this, &Form1::ExitSubMenu_Click);
+    connect(ResAddressSubMenu, &QAction::triggered, this, &Form1::ResAddressSubMenu_Click);
+    connect(FilerSubMenu, &QAction::triggered, this, &Form1::FilerSubMenu_Click);
+    connect(StatsSubMenu, &QAction::triggered, this, &Form1::StatsSubMenu_Click);
+    connect(Help, &QAction::triggered, this, &Form1::Help_Click);
+    CreateWindowActions(File, Help);
 }
 
 void Form1::CreateFrame1()
@@ -191,23 +199,11 @@ void Form1::CreateListView()
 
 void Form1::CreateHelpView()
 {
-    Frame3 = Make<QGroupBox>(Frame1, "Frame3");
-    Place(Frame3, 120, 600, 10095, 3615);
-    HelpList = Make<QListWidget>(Frame3, "HelpList");
-    HelpList->setFont(MakeFont("Tahoma", 9.75));
-    HelpList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Place(HelpList, 120, 240, 9855, 3150);
+    helpView_ = new HelpView(Frame1);
 }
 
 void Form1::ConnectControls()
 {
-    connect(File, &QAction::triggered, this, &Form1::File_Click);
-    connect(RefScrSubMenu, &QAction::triggered, this, &Form1::RefScrSubMenu_Click);
-    connect(ExitSubMenu, &QAction::triggered, this, &Form1::ExitSubMenu_Click);
-    connect(FilerSubMenu, &QAction::triggered, this, &Form1::FilerSubMenu_Click);
-    connect(StatsSubMenu, &QAction::triggered, this, &Form1::StatsSubMenu_Click);
-    connect(Help, &QAction::triggered, this, &Form1::Help_Click);
-
     // The tab strip reports the tab left behind, which SSTab1_Click does not use.
     connect(SSTab1, &QTabBar::currentChanged, this, [this] { SSTab1_Click(int(view_)); });
     connect(PicRefresh, &QToolButton::clicked, this, &Form1::PicRefresh_Click);
@@ -215,5 +211,4 @@ void Form1::ConnectControls()
     connect(ListView1, &QTableView::clicked, this, &Form1::ListView1_ItemClick);
     connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this, &Form1::ListView1_ColumnClick);
     connect(ListView1, &QTableView::customContextMenuRequested, this, &Form1::ShowListMenu);
-    connect(ResAddressSubMenu, &QAction::triggered, this, &Form1::ResAddressSubMenu_Click);
 }

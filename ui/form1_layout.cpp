@@ -4,13 +4,13 @@
 // shown. A control added to a view gets its place there.
 #include "form1.h"
 
+#include "helpview.h"
 #include "listbuttons.h"
 #include "twipsgeometry.h"
 #include "zoompanel.h"
 
 #include <QGroupBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QResizeEvent>
@@ -96,8 +96,7 @@ void Form1::LayOutClient(QSize client)
     PlaceWithRoom(listButtons_, {7680, 4150, 2535, 615}, room, FollowsRight | FollowsBottom);
 
     // The help view: its text grows with the window.
-    PlaceWithRoom(Frame3, {120, 600, 10095, 3615}, room, GrowsWide | GrowsTall);
-    PlaceWithRoom(HelpList, {120, 240, 9855, 3150}, room, GrowsWide | GrowsTall);
+    helpView_->Place(room);
 
     // The zoom panel keeps its designed place and size.
     PlaceWithRoom(zoomPanel_, {120, 600, 5535, 3550}, room, Stays);

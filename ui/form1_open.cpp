@@ -47,24 +47,23 @@ QString DroppedFile(const QMimeData *data)
 // The commands that have a shortcut all sit in a menu, so people can find
 // them: File gets Open, Open Recent and the refresh button's reload; Edit and
 // View are new; the existing entries keep their texts and handlers.
-void Form1::CreateWindowActions()
+void Form1::CreateWindowActions(QAction *firstEntry, QAction *help)
 {
     QMenuBar *bar = menuBar();
     QMenu *fileMenu = MenuNamed(bar, "FileMenu");
     QMenu *optionsMenu = MenuNamed(bar, "OptionsMenu");
     fileMenu->setTitle(QStringLiteral("&File"));
     optionsMenu->setTitle(QStringLiteral("&Options"));
-    Help->setText(QStringLiteral("&Help"));
+    help->setText(QStringLiteral("&Help"));
 
-    QAction *firstEntry = File;
-    OpenSubMenu = new QAction(QStringLiteral("&Open..."), fileMenu);
+    auto *OpenSubMenu = new QAction(QStringLiteral("&Open..."), fileMenu);
     OpenSubMenu->setObjectName(QStringLiteral("OpenSubMenu"));
     OpenSubMenu->setShortcuts(QKeySequence::Open);
     fileMenu->insertAction(firstEntry, OpenSubMenu);
-    RecentMenu = new QMenu(QStringLiteral("Open &Recent"), fileMenu);
+    auto *RecentMenu = new QMenu(QStringLiteral("Open &Recent"), fileMenu);
     RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
     fileMenu->insertMenu(firstEntry, RecentMenu);
-    ReloadSubMenu = new QAction(QStringLiteral("Reload and Reset &Columns"), fileMenu);
+    auto *ReloadSubMenu = new QAction(QStringLiteral("Reload and Reset &Columns"), fileMenu);
     ReloadSubMenu->setObjectName(QStringLiteral("ReloadSubMenu"));
     ReloadSubMenu->setShortcuts(QKeySequence::Refresh);
     fileMenu->insertAction(firstEntry, ReloadSubMenu);
@@ -78,27 +77,28 @@ void Form1::CreateWindowActions()
     auto *editMenu = new QMenu(QStringLiteral("&Edit"), bar);
     editMenu->setObjectName(QStringLiteral("EditMenu"));
     CopySubMenu = AddAction(editMenu, "CopySubMenu", QStringLiteral("&Copy"), QKeySequence::keyBindings(QKeySequence::Copy));
-    SelectAllSubMenu = AddAction(editMenu, "SelectAllSubMenu", QStringLiteral("Select &All"),
-                                 QKeySequence::keyBindings(QKeySequence::SelectAll));
+    QAction *SelectAllSubMenu = AddAction(editMenu, "SelectAllSubMenu", QStringLiteral("Select &All"),
+                                          QKeySequence::keyBindings(QKeySequence::SelectAll));
     editMenu->addSeparator();
-    FindSubMenu = AddAction(editMenu, "FindSubMenu", QStringLiteral("&Find"), QKeySequence::keyBindings(QKeySequence::Find));
-    FindNextSubMenu = AddAction(editMenu, "FindNextSubMenu", QStringLiteral("Find &Next"),
-                                QKeySequence::keyBindings(QKeySequence::FindNext));
-    FindPreviousSubMenu = AddAction(editMenu, "FindPreviousSubMenu", QStringLiteral("Find &Previous"),
-                                    QKeySequence::keyBindings(QKeySequence::FindPrevious));
+    QAction *FindSubMenu =
+        AddAction(editMenu, "FindSubMenu", QStringLiteral("&Find"), QKeySequence::keyBindings(QKeySequence::Find));
+    QAction *FindNextSubMenu = AddAction(editMenu, "FindNextSubMenu", QStringLiteral("Find &Next"),
+                                         QKeySequence::keyBindings(QKeySequence::FindNext));
+    QAction *FindPreviousSubMenu = AddAction(editMenu, "FindPreviousSubMenu", QStringLiteral("Find &Previous"),
+                                             QKeySequence::keyBindings(QKeySequence::FindPrevious));
     bar->insertMenu(optionsMenu->menuAction(), editMenu);
 
     auto *viewMenu = new QMenu(QStringLiteral("&View"), bar);
     viewMenu->setObjectName(QStringLiteral("ViewMenu"));
-    ViewSubMenus[0] = AddAction(viewMenu, "ViewLogSubMenu", QStringLiteral("&Log"), {QKeySequence(Qt::CTRL | Qt::Key_1)});
-    ViewSubMenus[1] = AddAction(viewMenu, "ViewZoomSubMenu", QStringLiteral("&Zoom"), {QKeySequence(Qt::CTRL | Qt::Key_2)});
+    QAction *ViewLogSubMenu = AddAction(viewMenu, "ViewLogSubMenu", QStringLiteral("&Log"), {QKeySequence(Qt::CTRL | Qt::Key_1)});
+    QAction *ViewZoomSubMenu = AddAction(viewMenu, "ViewZoomSubMenu", QStringLiteral("&Zoom"), {QKeySequence(Qt::CTRL | Qt::Key_2)});
     QList<QKeySequence> helpKeys = QKeySequence::keyBindings(QKeySequence::HelpContents);
     helpKeys.append(QKeySequence(Qt::CTRL | Qt::Key_3));
-    ViewSubMenus[2] = AddAction(viewMenu, "ViewHelpSubMenu", QStringLiteral("&Help"), helpKeys);
+    QAction *ViewHelpSubMenu = AddAction(viewMenu, "ViewHelpSubMenu", QStringLiteral("&Help"), helpKeys);
     bar->insertMenu(optionsMenu->menuAction(), viewMenu);
 
     connect(OpenSubMenu, &QAction::triggered, this, &Form1::OpenSubMenu_Click);
-    connect(RecentMenu, &QMenu::aboutToShow, this, &Form1::FillRecentMenu);
+    connect(RecentMenu, &QMenu::aboutToShow, this, [this, RecentMenu] { FillRecentMenu(RecentMenu); });
     connect(ReloadSubMenu, &QAction::triggered, this, &Form1::PicRefresh_Click);
     connect(CopySubMenu, &QAction::triggered, this, &Form1::CopySubMenu_Click);
     connect(SelectAllSubMenu, &QAction::triggered, this, [this] {
@@ -110,9 +110,9 @@ void Form1::CreateWindowActions()
     connect(FindNextSubMenu, &QAction::triggered, this, [this] { searchBar_->ButtonSearch_Click(); });
     connect(FindPreviousSubMenu, &QAction::triggered, this, &Form1::FindPreviousSubMenu_Click);
     // The views as the tabs show them: the zoom view opens on the current row.
-    connect(ViewSubMenus[0], &QAction::triggered, this, &Form1::ShowLogView);
-    connect(ViewSubMenus[1], &QAction::triggered, this, &Form1::OpenZoomView);
-    connect(ViewSubMenus[2], &QAction::triggered, this, &Form1::Help_Click);
+    connect(ViewLogSubMenu, &QAction::triggered, this, &Form1::ShowLogView);
+    connect(ViewZoomSubMenu, &QAction::triggered, this, &Form1::OpenZoomView);
+    connect(ViewHelpSubMenu, &QAction::triggered, this, &Form1::Help_Click);
     setAcceptDrops(true);
 }
 
@@ -125,7 +125,7 @@ void Form1::OpenSubMenu_Click()
         OpenLog(path);
 }
 
-void Form1::FillRecentMenu()
+void Form1::FillRecentMenu(QMenu *RecentMenu)
 {
     RecentMenu->clear();
     const QStringList files = settings_ ? settings_->recentFiles() : QStringList();

@@ -25,7 +25,7 @@ void Form1::CreateSummaryView()
 {
     SSTab1->addTab(QStringLiteral("Summary"));
     if (auto *optionsMenu = menuBar()->findChild<QMenu *>(QStringLiteral("OptionsMenu"))) {
-        SummarySubMenu = optionsMenu->addAction(QStringLiteral("Summary"));
+        QAction *SummarySubMenu = optionsMenu->addAction(QStringLiteral("Summary"));
         SummarySubMenu->setObjectName(QStringLiteral("SummarySubMenu"));
         SummarySubMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_4));
         connect(SummarySubMenu, &QAction::triggered, this, &Form1::SummarySubMenu_Click);
