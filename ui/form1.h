@@ -58,6 +58,14 @@ struct SavedColumns {
 // The views of the main window's frame, in the order of their tabs.
 enum class View { Log, Zoom, Help, Summary };
 
+// The sizes the user gave the views, and the size the window asked for last:
+// a resize to any other size comes from the user.
+struct ViewSizes {
+    std::map<View, QSize> user;
+    bool userResized = false;
+    QSize requested;
+};
+
 // The main window: the log list and everything that works on it, the zoom
 // panel and the help view.
 class Form1 : public QMainWindow {
@@ -289,10 +297,7 @@ private:
     SavedColumns ColumnLayout;
     View view_ = View::Log;
     int progressStep_ = -1; // the last progress shown, in steps of the bar
-    // The sizes the user gave the views, and the size the window asked for last.
-    std::map<View, QSize> userViewSizes_;
-    bool userResized_ = false;
-    QSize requestedSize_;
+    ViewSizes viewSizes_;
     std::unique_ptr<ViewerSettings> settings_;
     bool started_ = false; // the start-up load succeeded
 

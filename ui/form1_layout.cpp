@@ -111,12 +111,12 @@ void Form1::ApplyViewSize(View view)
     if (isMaximized() || isFullScreen())
         return;
     QSize size;
-    if (const auto user = userViewSizes_.find(view); user != userViewSizes_.end())
+    if (const auto user = viewSizes_.user.find(view); user != viewSizes_.user.end())
         size = user->second;
-    else if (!userResized_)
+    else if (!viewSizes_.userResized)
         size = WindowSizeForClient(DesignedClientSize(view));
     if (size.isValid() && size != this->size()) {
-        requestedSize_ = size;
+        viewSizes_.requested = size;
         resize(size);
     }
 }
@@ -140,8 +140,8 @@ QSize Form1::WindowSizeForClient(QSize client) const
 void Form1::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    if (!isVisible() || isMaximized() || isFullScreen() || event->size() == requestedSize_)
+    if (!isVisible() || isMaximized() || isFullScreen() || event->size() == viewSizes_.requested)
         return;
-    userResized_ = true;
-    userViewSizes_[view_] = event->size();
+    viewSizes_.userResized = true;
+    viewSizes_.user[view_] = event->size();
 }

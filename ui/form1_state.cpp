@@ -18,8 +18,8 @@ bool Form1::RestoreWindowState()
     settings_ = std::make_unique<ViewerSettings>();
     for (View view : SavedViews) {
         if (const std::optional<QSize> size = settings_->viewSize(int(view))) {
-            userViewSizes_[view] = *size;
-            userResized_ = true;
+            viewSizes_.user[view] = *size;
+            viewSizes_.userResized = true;
         }
     }
     const QByteArray geometry = settings_->windowGeometry();
@@ -45,7 +45,7 @@ void Form1::RestoreListState()
 void Form1::SaveState()
 {
     settings_->setWindowGeometry(saveGeometry());
-    for (const auto &[view, size] : userViewSizes_)
+    for (const auto &[view, size] : viewSizes_.user)
         settings_->setViewSize(int(view), size);
     settings_->setColumnState(ListView1->horizontalHeader()->saveState());
     if (const int column = searchBar_->position().SearchColumn; column >= 0)
