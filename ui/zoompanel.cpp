@@ -182,30 +182,32 @@ void ZoomPanel::ShowActionColour(const QString &action)
     LabAction->setPalette(palette);
 }
 
-// The four stepping buttons move the current row only; the list keeps its
-// selection and scroll position.
+// The four stepping buttons ask the window for another current row; the list
+// keeps its selection and scroll position.
+void ZoomPanel::Step(RowStep step)
+{
+    if (const std::optional<qsizetype> position = StepPosition(table_, shownRow_, step))
+        emit stepRequested(*position);
+}
+
 void ZoomPanel::Command1_Click()
 {
-    if (const std::optional<qsizetype> position = StepPosition(table_, shownRow_, RowStep::First))
-        emit stepRequested(*position);
+    Step(RowStep::First);
 }
 
 void ZoomPanel::ButInf_Click()
 {
-    if (const std::optional<qsizetype> position = StepPosition(table_, shownRow_, RowStep::Previous))
-        emit stepRequested(*position);
+    Step(RowStep::Previous);
 }
 
 void ZoomPanel::ButSup_Click()
 {
-    if (const std::optional<qsizetype> position = StepPosition(table_, shownRow_, RowStep::Next))
-        emit stepRequested(*position);
+    Step(RowStep::Next);
 }
 
 void ZoomPanel::Command2_Click()
 {
-    if (const std::optional<qsizetype> position = StepPosition(table_, shownRow_, RowStep::Last))
-        emit stepRequested(*position);
+    Step(RowStep::Last);
 }
 
 void ZoomPanel::OptAddr_Click()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "listbuttons.h"
 #include "logtable.h"
 
 #include <QGroupBox>
@@ -39,9 +40,9 @@ private:
     void CreateAddressRows();
     void CreateStepRow();
     void CreateDetails();
-    void ConnectControls();
 
     void ShowActionColour(const QString &action);
+    void Step(RowStep step);
     void Command1_Click();
     void ButInf_Click();
     void ButSup_Click();
