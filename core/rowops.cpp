@@ -308,3 +308,22 @@ RowVisible ContainsTest(const LogTable &table, int column, const QString &text)
         return matcher->matches(cell.bytes, cell.encoding);
     };
 }
+
+void SortRows(LogTable &table, const SortRequest &sort)
+{
+    if (sort.kind == SortRequest::Kind::Numeric)
+        SortRowsByNumber(table, sort.column, sort.ascending);
+    else if (sort.column == ColDate)
+        SortRowsByDate(table, sort.column, sort.ascending);
+    else
+        SortRowsByText(table, sort.column, !sort.ascending);
+}
+
+RowLess SortLess(const LogTable &table, const SortRequest &sort)
+{
+    if (sort.kind == SortRequest::Kind::Numeric)
+        return NumberSortLess(table, sort.column, sort.ascending);
+    if (sort.column == ColDate)
+        return DateSortLess(table, sort.column, sort.ascending);
+    return TextSortLess(table, sort.column, !sort.ascending);
+}

@@ -21,6 +21,20 @@ std::optional<qsizetype> FindRowBackward(const LogTable &table, int column, cons
 // signed range also counts as 0, so the comparison never fails.
 qint32 ReadCellNumber(QStringView cell);
 
+// The sort that a click on a header of the log list asks for.
+struct SortRequest {
+    enum class Kind { Numeric, Text };
+    Kind kind = Kind::Text;
+    int column = 0;      // 0-based, in the order in which the columns were created
+    bool ascending = true;
+};
+
+// Runs a sort of the log list: numeric sorts by number, the Date column by
+// time, the other columns by text.
+void SortRows(LogTable &table, const SortRequest &sort);
+// Its comparison, one pair of rows at a time.
+RowLess SortLess(const LogTable &table, const SortRequest &sort);
+
 // The sorts order every row, shown or hidden, so that rows the filters show
 // again come back in their sorted place.
 

@@ -1,7 +1,7 @@
 #include "commands.h"
 
-#include "follow.h"
 #include "logloader.h"
+#include "logsession.h"
 #include "tableexport.h"
 #include "nativepath.h"
 #include "parallelload.h"
@@ -100,45 +100,35 @@ int RunExportFollow(const QString &path, InputFormat input, ExportFormat format,
     }
     OutputBuffer buffer(out);
     RowWriter writer(format, buffer);
-    ExportSink sink(writer, buffer);
-    sink.writeHeaderOnce();
+    writer.writeHeader();
     buffer.flush();
-    // Lines of another format are read by its reader, which goes on from batch to batch.
-    const LoadResult start = StartReading(path, input);
-    const auto newFeed = [&] {
-        auto feed = std::make_unique<LineFeed>(sink);
-        feed->continueFormat(start);
-        return feed;
-    };
-    auto feed = newFeed();
-    LogFollower follower;
-    QObject::connect(&follower, &LogFollower::linesAppended, [&](const QByteArray &lines) {
-        LoadResult before = feed->result();
-        before.firstSkippedLine = 0;
-        feed->rewind(before);
-        feed->feed(lines, 0);
-        const LoadResult &after = feed->result();
-        if (after.skippedLines > before.skippedLines) {
-            ReportLine(err, QStringLiteral("%1 line(s) of %2 did not fit the log format (first at line %3): skipped")
-                                .arg(after.skippedLines - before.skippedLines)
-                                .arg(path)
-                                .arg(after.firstSkippedLine));
-        }
+    // The session follows the log from its first byte; each row is written
+    // once and then dropped, so a long follow keeps no rows.
+    LogSession session;
+    session.setKeepRows(false);
+    Utf8CellReader cells;
+    QObject::connect(&session, &LogSession::liveRowsArrived, [&](RowId firstNew, const RequestCounters &) {
+        const LogTable &table = session.table();
+        for (RowId id = firstNew; id < table.nextRowId(); ++id)
+            writer.writeRow(cells.read(table.cellsBytes(id), table.encoding(id)), table.isDeny(id));
         if (!buffer.flush())
             QCoreApplication::exit(ExitLoadFailed);
     });
-    QObject::connect(&follower, &LogFollower::rotated, [&] {
-        ReportLine(err, QStringLiteral("%1 was rotated: reading the new file").arg(path));
-        feed = newFeed();
+    QObject::connect(&session, &LogSession::linesSkipped, [&](qint64 count, qint64 firstLine) {
+        ReportLine(err, QStringLiteral("%1 line(s) of %2 did not fit the log format (first at line %3): skipped")
+                            .arg(count)
+                            .arg(path)
+                            .arg(firstLine));
     });
-    QObject::connect(&follower, &LogFollower::truncated, [&] {
+    QObject::connect(&session, &LogSession::followedLogRotated,
+                     [&] { ReportLine(err, QStringLiteral("%1 was rotated: reading the new file").arg(path)); });
+    QObject::connect(&session, &LogSession::followedLogTruncated, [&] {
         ReportLine(err, QStringLiteral("%1 was truncated: reading it again from the start").arg(path));
-        feed = newFeed();
     });
     QuitOnStopSignals();
-    follower.start(path, 0);
+    session.followFromStart(path, input);
     const int status = QCoreApplication::exec();
-    follower.stop();
+    session.setFollow(false);
     if (!buffer.flush() || status != 0) {
         ReportLine(err, QStringLiteral("cannot write the output: %1")
                             .arg(QString::fromLocal8Bit(std::strerror(buffer.writeError()))));

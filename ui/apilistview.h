@@ -1,14 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "rowops.h"
 
-// The sort that a click on a header of the log list asks for.
-struct SortRequest {
-    enum class Kind { Numeric, Text };
-    Kind kind = Kind::Text;
-    int column = 0;      // 0-based, in the order in which the columns were created
-    bool ascending = true;
-};
+#include <QString>
 
 // The sort state of the log list. The two port columns sort by number and
 // share one direction flag; every other column sorts alphabetically, and the

@@ -5,7 +5,6 @@
 #include "accessiblenames.h"
 #include "commandline.h"
 #include "filterform.h"
-#include "follow.h"
 #include "formstats.h"
 #include "helpview.h"
 #include "logloader.h"
@@ -119,7 +118,7 @@ void Form1::closeEvent(QCloseEvent *event)
 void Form1::Form_Unload()
 {
     CancelLoad();
-    StopFollowing();
+    session_->setFollow(false);
     if (tools_)
         tools_->close();
     if (filterForm_)
@@ -157,24 +156,17 @@ bool Form1::LoadLogKeepingShown(const QString &path)
     progressStep_ = -1;
     ProgBar->setValue(ProgBar->minimum());
     ProgBar->show();
-    LogTable incoming;
+    // On success the rows are replaced (RowsReplaced) and the load's end is
+    // told as for a background load (LoadFinished); follow mode goes on from
+    // the new log's end.
     const LoadResult result =
-        LoadLogInto(incoming, path, [this](qint64 position, qint64 length) { ShowProgress(position, length); });
+        session_->loadKeepingShown(path, [this](qint64 position, qint64 length) { ShowProgress(position, length); });
     if (!result.ok()) {
         ProgBar->hide();
         ShowMessage(QString::fromLatin1(Msg::LogError), QString::fromLatin1(Msg::LogErrorTitle), StyleStop,
                     result.error.describe());
         return false;
     }
-    StopFollowing();
-    followReady_ = false;
-    model_->reset([&] { table_.swap(incoming); });
-    DropFilters(); // the new log shows every row
-    ListSort.SwitchTextSortOff();
-    activeSort_.reset();
-    rowVisible_ = {};
-    ListView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); // file order
-    LoadFinished(result); // the counters, and follow mode goes on from the new log's end
     return true;
 }
 
@@ -212,11 +204,6 @@ void Form1::ShowProgress(qint64 position, qint64 length)
     ProgBar->setRange(0, int(length >> shift));
     ProgBar->setValue(int(std::min(position, length) >> shift));
     ProgBar->repaint();
-}
-
-void Form1::StoreCounters(const RequestCounters &counters)
-{
-    Counters = counters;
 }
 
 void Form1::ShowLogView()
@@ -288,16 +275,10 @@ void Form1::SSTab1_Click(int PreviousTab)
     }
 }
 
+// A reload brings every row back, in file order (RowsReplaced).
 void Form1::ClearRows()
 {
-    CancelLoad();
-    StopFollowing();
-    followReady_ = false;
-    DropFilters(); // a reload brings every row back
-    model_->reset([this] { table_.clear(); });
-    ListSort.SwitchTextSortOff();
-    activeSort_.reset();
-    rowVisible_ = {};
+    session_->clear();
 }
 
 // "Refresh Log File": the rows again in file order; the current row, the count
@@ -337,10 +318,14 @@ void Form1::ExitSubMenu_Click()
 // "N records", or "N of M records" while filters hide rows.
 void Form1::ShowRecordCount()
 {
-    QString count = QString::number(table_.rowCount());
-    if (!filters_.isEmpty())
-        count += QStringLiteral(" of ") + QString::number(table_.totalRowCount());
-    LabNbItems->setText(count + QStringLiteral(" records"));
+    const LogTable &table = session_->table();
+    QString count = QString::number(table.rowCount());
+    if (!session_->filters().isEmpty())
+        count += QStringLiteral(" of ") + QString::number(table.totalRowCount());
+    count += QStringLiteral(" records");
+    if (LabNbItems->text() == count)
+        return;
+    LabNbItems->setText(count);
     LabNbItems->adjustSize(); // FitRecordCount follows the new size
     AnnounceTextChange(LabNbItems);
 }

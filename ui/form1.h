@@ -8,6 +8,7 @@
 #include "filters.h"
 #include "hostnames.h"
 #include "logloader.h"
+#include "logsession.h"
 #include "logtable.h"
 #include "searchbar.h"
 #include "settings.h"
@@ -23,9 +24,7 @@
 #include <vector>
 
 class FilterBar;
-class BackgroundLoad;
 class FilterForm;
-class FollowFeed;
 class ListButtons;
 class LogFollower;
 class FormStats;
@@ -97,9 +96,9 @@ public:
     bool AddFilter(const FilterSpec &spec, QString *error = nullptr);
     void RemoveFilter(qsizetype index);
     void ClearFilters();
-    const FilterStack &filters() const { return filters_; }
+    const FilterStack &filters() const { return session_->filters(); }
     // Whether a row passes the active filters: for rows that arrive later.
-    bool RowPassesFilters(RowId id) const { return filters_.passes(table_, id); }
+    bool RowPassesFilters(RowId id) const { return session_->filters().passes(session_->table(), id); }
 
     // Writes the shown rows, in their order, to `path` as fwlogtool export
     // does, with progress; false when it failed (after a message) or was
@@ -107,13 +106,14 @@ public:
     bool ExportShownRows(const QString &path, ExportFormat format);
 
     // State, read by tests and benchmarks.
-    const LogTable &table() const { return table_; }
+    const LogTable &table() const { return session_->table(); }
+    LogSession &session() const { return *session_; }
     RowRef currentRow() const { return CurrentRow; }
     // The current row's present number (from 1); nothing when there is none.
     std::optional<qsizetype> currentRowNumber() const;
     const SearchPosition &searchState() const { return searchBar_->position(); }
     const SavedColumns &columnLayout() const { return ColumnLayout; }
-    const RequestCounters &counters() const { return Counters; }
+    const RequestCounters &counters() const { return session_->counters(); }
     const APIListView &sortState() const { return ListSort; }
     int sortedColumn() const { return SortedColumn; }
     View view() const { return view_; }
@@ -125,12 +125,12 @@ public:
     // Live logs: the background load and follow mode (form1_loading.cpp,
     // form1_follow.cpp).
     bool isLoading() const;
-    bool isFollowing() const { return followOn_; }
+    bool isFollowing() const { return session_->followOn(); }
     // Turns follow mode on or off, as the "Follow" entry does (without the signal).
     void setFollow(bool on);
     // The log to load instead of the one that config.ini names (command line).
     void setLogPathOverride(const QString &path) { logPathOverride_ = path; }
-    LogFollower *follower() const { return follower_; }
+    LogFollower *follower() const { return session_->follower(); }
 
 signals:
     // The user switched follow mode on or off.
@@ -167,7 +167,6 @@ private:
     bool LoadLogKeepingShown(const QString &path);
     bool SetBackgroundPicture(const QString &path);
     void ShowProgress(qint64 position, qint64 length);
-    void StoreCounters(const RequestCounters &counters);
     // The log's format and its lines that were not entries, in the status bar (form1_formatnotice.cpp).
     void BuildFormatNotice();
     void ShowFormatNotice(const LoadResult &result);
@@ -190,23 +189,21 @@ private:
     void CreateLiveControls();
     void StartLoad(const QString &path, LoadDone done);
     void LoadFinished(const LoadResult &result);
+    void LoadCancelled();
     void CancelLoad();
+    void RowsReplaced();
     void EnableWholeLogCommands(bool enable);
 
     // Follow mode (form1_follow.cpp).
     void FollowAction_Toggled(bool on);
-    void StartFollowing();
-    void StopFollowing();
-    void FollowedLines(const QByteArray &lines);
-    void FollowedUnterminatedLine(const QByteArray &line);
-    void FollowedLineWithdrawn();
+    void ConnectSession();
+    void LiveRowsAboutToArrive();
+    void LiveRowsArrived();
     void FollowedLogRotated();
     void FollowedLogTruncated();
-    void AppendFollowedRows(RowBlock rows, const RequestCounters &counters);
     bool LastRowVisible() const;
     void ShowLiveNotice(const QString &text);
     void ShowSkippedLinesNotice();
-    RowLess ActiveSortLess() const;
 
     // The list: selection, sorting, filter and the other windows (form1_list.cpp).
     RowRef SelectedRow() const;
@@ -235,7 +232,6 @@ private:
     void PlaceFilterBar();
     void ShowFilterChange(bool rowsMayReturn);
     void DropFilters();
-    RowVisible NewRowsVisible() const;
     void AddFilterActions(QMenu *menu, const QModelIndex &index);
     void ClearFiltersSubMenu_Click();
     void ExportSubMenu_Click();
@@ -287,10 +283,9 @@ private:
     static constexpr int FollowButtonLeftTwips = 8600;
 
     // Shared state.
-    LogTable table_;
+    std::unique_ptr<LogSession> session_; // the log, its load, follow mode, filters and sort
     LogTableModel *model_ = nullptr;
     AppConfig Config;
-    RequestCounters Counters;
     RowRef CurrentRow;
     int SortedColumn = 0;
     APIListView ListSort;
@@ -301,22 +296,12 @@ private:
     std::unique_ptr<ViewerSettings> settings_;
     bool started_ = false; // the start-up load succeeded
 
-    FilterStack filters_;
     FilterBar *filterBar_ = nullptr;
     // Live logs.
-    BackgroundLoad *loader_ = nullptr;
     LoadDone loadDone_;
-    LogFollower *follower_ = nullptr;
-    std::unique_ptr<FollowFeed> feed_;
-    bool followOn_ = false;
-    bool followReady_ = false;      // a load has ended well: there is a place to go on from
     QString logPathOverride_;
-    qint64 followOffset_ = 0;       // bytes of the log taken so far
-    QByteArray followHead_;         // its first bytes, to notice a rewrite
-    LineParseState followState_;    // the parser state after the last line taken
-    qint64 followLines_ = 0;        // lines taken from the present file
-    std::optional<SortRequest> activeSort_; // the last sort, for rows that arrive later
-    RowVisible rowVisible_;         // the filters applied since the load, for rows that arrive later
+    // The list's top row when a followed log's rows arrive; nothing when its end was in view.
+    std::optional<RowRef> keptTopRow_;
     QAction *FollowAction = nullptr;
     QToolButton *FollowButton = nullptr;
 

@@ -2,7 +2,6 @@
 #include "form1.h"
 
 #include "accessiblenames.h"
-#include "follow.h"
 #include "logtablemodel.h"
 #include "messages.h"
 #include "pictures.h"
@@ -58,7 +57,8 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent)
     client->setObjectName(QStringLiteral("Form1Client"));
     setCentralWidget(client);
 
-    model_ = new LogTableModel(table_, this);
+    session_ = std::make_unique<LogSession>();
+    model_ = new LogTableModel(*session_, this);
     model_->setHostNames(&hostNames_);
     CreateMenus();
     CreateFrame1();

@@ -17,7 +17,7 @@ void Form1::CopySubMenu_Click()
 {
     const std::vector<qsizetype> rows = SelectedPositions(ListView1->selectionModel()->selection());
     if (!rows.empty())
-        PutTextOnClipboard(RowsAsTsv(table_, rows));
+        PutTextOnClipboard(RowsAsTsv(session_->table(), rows));
 }
 
 // One cell's text as it is shown, without escapes.

@@ -61,8 +61,8 @@ bool Form1::ExportShownRows(const QString &path, ExportFormat format)
                     StyleExclamation, QStringLiteral("%1: %2").arg(path, SystemError(errno)));
         return false;
     }
-    QProgressDialog progress(QStringLiteral("Exporting %1 rows...").arg(table_.rowCount()),
-                             QStringLiteral("Cancel"), 0, int(table_.rowCount()), this);
+    QProgressDialog progress(QStringLiteral("Exporting %1 rows...").arg(session_->table().rowCount()),
+                             QStringLiteral("Cancel"), 0, int(session_->table().rowCount()), this);
     progress.setObjectName(QStringLiteral("ExportProgress"));
     progress.setWindowTitle(QString::fromLatin1(AppTitle));
     progress.setWindowModality(Qt::WindowModal);
@@ -72,7 +72,7 @@ bool Form1::ExportShownRows(const QString &path, ExportFormat format)
     {
         OutputBuffer out(file);
         RowWriter writer(format, out);
-        finished = ::ExportShownRows(table_, writer, [&](qsizetype written, qsizetype) {
+        finished = ::ExportShownRows(session_->table(), writer, [&](qsizetype written, qsizetype) {
             progress.setValue(int(written));
             return !progress.wasCanceled() && !out.failed();
         });

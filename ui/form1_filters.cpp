@@ -51,11 +51,12 @@ void Form1::Filter(int Column, const QString &FilterTxt)
         // Host names are not in the log: their test stays outside the stack,
         // and rows of a followed log pass it too.
         if (!text.isEmpty()) {
-            model_->rearrange([&] { KeepRowsWithHostName(table_, hostNames_, Column, text); });
-            RowVisible test = [this, Column, text](RowId id) {
-                return ContainsText(HostNameCell(table_, hostNames_, id, Column), text);
-            };
-            rowVisible_ = [before = rowVisible_, test](RowId id) { return (!before || before(id)) && test(id); };
+            const LogTable &table = session_->table();
+            session_->addRowTest(
+                [this, &table, Column, text](RowId id) {
+                    return ContainsText(HostNameCell(table, hostNames_, id, Column), text);
+                },
+                [this, Column, text](LogTable &rows) { KeepRowsWithHostName(rows, hostNames_, Column, text); });
             ListView1->viewport()->update();
         }
         ShowLogView();
@@ -82,8 +83,7 @@ bool Form1::AddFilter(const FilterSpec &spec, QString *error)
     const RowFilter &filter = std::get<RowFilter>(made);
     if (!LogTextIntact())
         return true; // the rows are gone or being read again: nothing to filter
-    filters_.push(filter);
-    model_->rearrange([&] { NarrowByFilter(table_, filter); });
+    session_->addFilter(filter);
     ShowFilterChange(false);
     return true;
 }
@@ -91,25 +91,17 @@ bool Form1::AddFilter(const FilterSpec &spec, QString *error)
 // The rows that only this filter hid come back, in their place in the present order.
 void Form1::RemoveFilter(qsizetype index)
 {
-    if (index < 0 || index >= filters_.size() || !LogTextIntact())
+    if (index < 0 || index >= session_->filters().size() || !LogTextIntact())
         return;
-    filters_.removeAt(index);
-    model_->rearrange([&] {
-        if (rowVisible_)
-            table_.showOnly([&](RowId id) { return rowVisible_(id) && filters_.passes(table_, id); });
-        else
-            ApplyFilterStack(table_, filters_);
-    });
+    session_->removeFilter(index);
     ShowFilterChange(true);
 }
 
 void Form1::ClearFilters()
 {
-    if (filters_.isEmpty() && !table_.isFiltered())
+    if (session_->filters().isEmpty() && !session_->table().isFiltered())
         return;
-    filters_.clear();
-    rowVisible_ = {};
-    model_->rearrange([&] { table_.showAll(); });
+    session_->clearFilters();
     ShowFilterChange(true);
 }
 
@@ -121,19 +113,9 @@ void Form1::ClearFiltersSubMenu_Click()
 // The reloads clear the rows with the filters; nothing to show until they are loaded.
 void Form1::DropFilters()
 {
-    filters_.clear();
     filterBar_->setFilters({});
     ClearFiltersSubMenu->setEnabled(false);
     LayOutClient(centralWidget()->size());
-}
-
-// What rows that arrive later (a followed log) must pass to be shown: the
-// stack's filters and the tests kept outside it.
-RowVisible Form1::NewRowsVisible() const
-{
-    if (filters_.isEmpty())
-        return rowVisible_;
-    return [this](RowId id) { return (!rowVisible_ || rowVisible_(id)) && filters_.passes(table_, id); };
 }
 
 // After the stack changed: the bar, the count, the log view. A current row that
@@ -141,11 +123,12 @@ RowVisible Form1::NewRowsVisible() const
 // nothing is selected, the current row is selected again if it is shown.
 void Form1::ShowFilterChange(bool rowsMayReturn)
 {
+    const FilterStack &filters = session_->filters();
     QStringList descriptions;
-    for (qsizetype i = 0; i < filters_.size(); ++i)
-        descriptions << filters_.at(i).describe();
+    for (qsizetype i = 0; i < filters.size(); ++i)
+        descriptions << filters.at(i).describe();
     filterBar_->setFilters(descriptions);
-    ClearFiltersSubMenu->setEnabled(!filters_.isEmpty());
+    ClearFiltersSubMenu->setEnabled(!filters.isEmpty());
     ListView1->viewport()->update();
     ShowLogView(); // places the bar
     ShowRecordCount();
@@ -161,7 +144,7 @@ void Form1::PlaceFilterBar()
 {
     if (!filterBar_)
         return;
-    const bool show = !filters_.isEmpty() && view_ == View::Log;
+    const bool show = !session_->filters().isEmpty() && view_ == View::Log;
     const QRect area = ListView1->geometry();
     const int barHeight = show ? filterBar_->sizeHint().height() : 0;
     filterBar_->setGeometry(area.left(), area.top(), area.width(), barHeight);

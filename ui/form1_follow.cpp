@@ -1,11 +1,9 @@
 // Follow mode: lines appended to the log join the list within a second, in
-// the place the present sort and filters give them, while the view stays
-// where the user is (or at the end, when the end was in view).
+// the place the present sort and filters give them (the session's work),
+// while the view stays where the user is (or at the end, when the end was in view).
 #include "form1.h"
 
-#include "follow.h"
 #include "logtablemodel.h"
-#include "rowops.h"
 
 #include <QAction>
 #include <QScrollBar>
@@ -14,17 +12,13 @@
 
 void Form1::setFollow(bool on)
 {
-    if (followOn_ == on)
+    if (session_->followOn() == on)
         return;
-    followOn_ = on;
     if (FollowAction->isChecked() != on) {
         const QSignalBlocker quiet(FollowAction);
         FollowAction->setChecked(on);
     }
-    if (on)
-        StartFollowing();
-    else
-        StopFollowing();
+    session_->setFollow(on);
 }
 
 void Form1::FollowAction_Toggled(bool on)
@@ -33,62 +27,49 @@ void Form1::FollowAction_Toggled(bool on)
     emit followToggled(on);
 }
 
-// Goes on from where the load (or the last follow) stopped reading.
-void Form1::StartFollowing()
+void Form1::ConnectSession()
 {
-    if (!followOn_ || !followReady_ || isLoading() || follower_->isFollowing())
-        return;
-    feed_->restart(followState_, followLines_);
-    follower_->start(Config.LogPath, followOffset_, followHead_);
+    connect(session_.get(), &LogSession::loadProgress, this, &Form1::ShowProgress);
+    connect(session_.get(), &LogSession::loadFinished, this, &Form1::LoadFinished);
+    connect(session_.get(), &LogSession::loadCancelled, this, &Form1::LoadCancelled);
+    // A followed log's rows find their place first (LiveRowsArrived).
+    connect(session_.get(), &LogSession::rowsAppended, this, [this] {
+        if (session_->isLoading())
+            SelectFirstRowIfNone();
+    });
+    connect(session_.get(), &LogSession::rowsReset, this, &Form1::RowsReplaced);
+    connect(session_.get(), &LogSession::liveRowsAboutToArrive, this, &Form1::LiveRowsAboutToArrive);
+    connect(session_.get(), &LogSession::liveRowsArrived, this, &Form1::LiveRowsArrived);
+    connect(session_.get(), &LogSession::linesSkipped, this, &Form1::ShowSkippedLinesNotice);
+    connect(session_.get(), &LogSession::followedLogRotated, this, &Form1::FollowedLogRotated);
+    connect(session_.get(), &LogSession::followedLogTruncated, this, &Form1::FollowedLogTruncated);
+    // A withdrawn last line changes the count.
+    connect(session_.get(), &LogSession::rowsRearranged, this, [this] {
+        if (!session_->isLoading())
+            ShowRecordCount();
+    });
 }
 
-void Form1::StopFollowing()
+void Form1::LiveRowsAboutToArrive()
 {
-    if (!follower_->isFollowing())
-        return;
-    FollowedLineWithdrawn(); // an early-shown last line is read again on the next start
-    followOffset_ = follower_->position();
-    followHead_ = follower_->head();
-    followState_ = feed_->progress().endState;
-    feed_->continueFormat(feed_->progress());
-    followLines_ = feed_->progress().lineCount + feed_->progress().skippedLines;
-    follower_->stop();
+    keptTopRow_.reset();
+    if (!LastRowVisible())
+        keptTopRow_ = model_->refAt(ListView1->verticalScrollBar()->value()); // rows scroll one at a time
 }
 
-void Form1::FollowedLines(const QByteArray &lines)
+void Form1::LiveRowsArrived()
 {
-    FollowFeed::Batch batch = feed_->parse(lines);
-    AppendFollowedRows(std::move(batch.rows), batch.counters);
-    ShowSkippedLinesNotice();
-}
-
-void Form1::FollowedUnterminatedLine(const QByteArray &line)
-{
-    FollowFeed::Batch batch = feed_->parseUnterminated(line);
-    AppendFollowedRows(std::move(batch.rows), batch.counters);
-}
-
-void Form1::FollowedLineWithdrawn()
-{
-    const FollowFeed::Withdrawn withdrawn = feed_->withdraw();
-    Counters.NbPermit -= withdrawn.counters.NbPermit;
-    Counters.NbDeny -= withdrawn.counters.NbDeny;
-    Counters.NbTCP -= withdrawn.counters.NbTCP;
-    Counters.NbUDP -= withdrawn.counters.NbUDP;
-    Counters.NbICMP -= withdrawn.counters.NbICMP;
-    if (withdrawn.row) {
-        const RowId gone = *withdrawn.row;
-        model_->rearrange([&] {
-            if (!table_.withdrawLastRow(gone))
-                table_.hideFailing([gone](RowId id) { return id != gone; });
-        });
-        ShowRecordCount();
+    SelectFirstRowIfNone();
+    if (!keptTopRow_) {
+        ListView1->scrollToBottom();
+    } else if (const std::optional<int> top = model_->rowOf(*keptTopRow_)) {
+        ListView1->verticalScrollBar()->setValue(*top);
     }
+    ShowRecordCount();
 }
 
 void Form1::FollowedLogRotated()
 {
-    feed_->restart(); // a new file: a fresh parser, lines counted from 1
     ShowLiveNotice(QStringLiteral("The log was rotated: following the new file."));
 }
 
@@ -100,33 +81,6 @@ void Form1::FollowedLogTruncated()
     File_Click();
 }
 
-void Form1::AppendFollowedRows(RowBlock rows, const RequestCounters &counters)
-{
-    Counters.NbPermit += counters.NbPermit;
-    Counters.NbDeny += counters.NbDeny;
-    Counters.NbTCP += counters.NbTCP;
-    Counters.NbUDP += counters.NbUDP;
-    Counters.NbICMP += counters.NbICMP;
-    if (rows.empty())
-        return;
-    const bool tail = LastRowVisible();
-    QScrollBar *scroll = ListView1->verticalScrollBar();
-    const RowRef topRow = model_->refAt(scroll->value()); // rows scroll one at a time
-    const RowId firstNew = table_.nextRowId();
-    model_->appendRows(qsizetype(rows.size()), [&] { table_.appendRows(rows); });
-    const RowLess less = ActiveSortLess();
-    const RowVisible visible = NewRowsVisible();
-    if (less || visible)
-        model_->rearrange([&] { table_.placeNewRows(firstNew, less, visible); });
-    SelectFirstRowIfNone();
-    if (tail) {
-        ListView1->scrollToBottom();
-    } else if (const std::optional<int> top = model_->rowOf(topRow)) {
-        scroll->setValue(*top);
-    }
-    ShowRecordCount();
-}
-
 bool Form1::LastRowVisible() const
 {
     const int last = model_->rowCount() - 1;
@@ -134,17 +88,6 @@ bool Form1::LastRowVisible() const
         return true;
     const int bottom = ListView1->rowAt(ListView1->viewport()->height() - 1);
     return bottom < 0 || bottom >= last;
-}
-
-RowLess Form1::ActiveSortLess() const
-{
-    if (!activeSort_)
-        return {};
-    if (activeSort_->kind == SortRequest::Kind::Numeric)
-        return NumberSortLess(table_, activeSort_->column, activeSort_->ascending);
-    if (activeSort_->column == ColDate)
-        return DateSortLess(table_, activeSort_->column, activeSort_->ascending);
-    return TextSortLess(table_, activeSort_->column, !activeSort_->ascending);
 }
 
 // The window's one place for passing notices of the live log.
@@ -155,11 +98,11 @@ void Form1::ShowLiveNotice(const QString &text)
 
 void Form1::ShowSkippedLinesNotice()
 {
-    const qint64 skipped = feed_->skippedLines();
+    const qint64 skipped = session_->skippedLines();
     if (skipped == 0)
         return;
     ShowLiveNotice(QStringLiteral("%1 %2 did not fit the format (first at line %3)")
                        .arg(skipped)
                        .arg(skipped == 1 ? QStringLiteral("line") : QStringLiteral("lines"))
-                       .arg(feed_->firstSkippedLine()));
+                       .arg(session_->firstSkippedLine()));
 }

@@ -20,7 +20,7 @@
 
 std::optional<qsizetype> Form1::currentRowNumber() const
 {
-    const std::optional<qsizetype> position = table_.positionOf(CurrentRow);
+    const std::optional<qsizetype> position = session_->table().positionOf(CurrentRow);
     if (!position)
         return std::nullopt;
     return *position + 1;
@@ -105,20 +105,16 @@ void Form1::ListView1_ColumnClick(int column)
     ListView1->horizontalHeader()->setSortIndicator(sort.column,
                                                     sort.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     if (IsHostNameColumn(sort.column)) {
-        model_->rearrange([&] { SortRowsByHostName(table_, hostNames_, sort.column, sort.ascending); });
+        session_->rearrange(
+            [&](LogTable &table) { SortRowsByHostName(table, hostNames_, sort.column, sort.ascending); });
         return;
     }
-    activeSort_ = sort; // rows of a followed log find their place by it
+    // Rows of a followed log find their place by the session's sort.
+    session_->sort(sort);
     if (sort.kind == SortRequest::Kind::Numeric) {
         SortedColumn = sort.column;
-        model_->rearrange([&] { SortRowsByNumber(table_, SortedColumn, sort.ascending); });
         return;
     }
-    // The Date column sorts by time, in the text sort's direction.
-    if (sort.column == ColDate)
-        model_->rearrange([&] { SortRowsByDate(table_, sort.column, sort.ascending); });
-    else
-        model_->rearrange([&] { SortRowsByText(table_, sort.column, !sort.ascending); });
     const QModelIndexList selected = ListView1->selectionModel()->selectedRows();
     if (!selected.isEmpty())
         ListView1->scrollTo(selected.first());
@@ -155,7 +151,8 @@ void Form1::StatsSubMenu_Click()
 {
     if (!formStats_)
         formStats_ = new FormStats(this);
-    formStats_->Init(Counters.NbPermit, Counters.NbDeny, Counters.NbTCP, Counters.NbUDP, Counters.NbICMP);
+    const RequestCounters &counts = session_->counters();
+    formStats_->Init(counts.NbPermit, counts.NbDeny, counts.NbTCP, counts.NbUDP, counts.NbICMP);
 }
 
 void Form1::FillHelpList()

@@ -4,8 +4,6 @@
 #include "form1.h"
 
 #include "filterform.h"
-#include "follow.h"
-#include "loadworker.h"
 #include "logtablemodel.h"
 #include "messages.h"
 #include "messagebox.h"
@@ -25,24 +23,7 @@
 
 void Form1::CreateLiveControls()
 {
-    loader_ = new BackgroundLoad(
-        table_,
-        [this](qsizetype count, const std::function<void()> &append) {
-            // The record count stays until the end: "Refresh Log File" keeps the old one.
-            model_->appendRows(count, append);
-            SelectFirstRowIfNone();
-        },
-        this);
-    connect(loader_, &BackgroundLoad::progress, this, &Form1::ShowProgress);
-    connect(loader_, &BackgroundLoad::finished, this, &Form1::LoadFinished);
-
-    follower_ = new LogFollower(this);
-    feed_ = std::make_unique<FollowFeed>(table_);
-    connect(follower_, &LogFollower::linesAppended, this, &Form1::FollowedLines);
-    connect(follower_, &LogFollower::unterminatedLine, this, &Form1::FollowedUnterminatedLine);
-    connect(follower_, &LogFollower::unterminatedLineWithdrawn, this, &Form1::FollowedLineWithdrawn);
-    connect(follower_, &LogFollower::rotated, this, &Form1::FollowedLogRotated);
-    connect(follower_, &LogFollower::truncated, this, &Form1::FollowedLogTruncated);
+    ConnectSession();
 
     FollowAction = new QAction(QStringLiteral("Follow"), this);
     FollowAction->setObjectName(QStringLiteral("FollowAction"));
@@ -70,20 +51,18 @@ void Form1::CreateLiveControls()
 
 bool Form1::isLoading() const
 {
-    return loader_->isRunning();
+    return session_->isLoading();
 }
 
 void Form1::StartLoad(const QString &path, LoadDone done)
 {
-    StopFollowing();
+    session_->cancelLoad(); // the last load's callback hears of it before the new one is kept
     loadDone_ = std::move(done);
     progressStep_ = -1;
     ProgBar->setValue(ProgBar->minimum());
     ProgBar->show();
     EnableWholeLogCommands(false);
-    ListView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); // file order
-    // While following, a last line still being written waits for its end.
-    loader_->start(path, followOn_);
+    session_->load(path);
 }
 
 // The end of a load: the messages and failure handling of a load that ran
@@ -102,30 +81,33 @@ void Form1::LoadFinished(const LoadResult &result)
         return;
     }
     ProgBar->hide();
-    StoreCounters(result.counters);
-    followReady_ = true;
-    followOffset_ = result.consumed;
-    followHead_ = table_.leadingBytes(64);
-    followState_ = result.endState;
-    feed_->continueFormat(result);
-    followLines_ = result.lineCount;
     WatchLogFile();
     if (done)
         done(LoadOutcome::Loaded);
-    if (followOn_)
-        StartFollowing();
+    // The session goes on following from the end of the load.
 }
 
 // A reload or the end of the program: the worker stops at its next block,
 // nothing it has read arrives any more.
 void Form1::CancelLoad()
 {
-    if (!loader_->isRunning())
-        return;
-    loader_->cancel();
+    session_->cancelLoad();
+}
+
+void Form1::LoadCancelled()
+{
     EnableWholeLogCommands(true);
     if (const LoadDone done = std::exchange(loadDone_, {}))
         done(LoadOutcome::Cancelled);
+}
+
+// The rows were cleared or replaced by another log's: every row shows again,
+// in file order.
+void Form1::RowsReplaced()
+{
+    DropFilters();
+    ListSort.SwitchTextSortOff();
+    ListView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); // file order
 }
 
 // Sorting, filtering, searching and the statistics need every row: they are

@@ -3,7 +3,6 @@
 // before it reads them all (a sort, a filter, a search) and once a second.
 #include "form1.h"
 
-#include "follow.h"
 #include "logtablemodel.h"
 #include "messagebox.h"
 #include "messages.h"
@@ -15,13 +14,9 @@
 // are removed and the user is told, instead of showing or sorting empty lines.
 bool Form1::LogTextIntact()
 {
-    if (follower_->isFollowing())
-        follower_->check();
-    if (isLoading())
-        return false;
-    if (table_.textIntact())
-        return true;
-    ClearRows();
+    const LogSession::TextState state = session_->checkText();
+    if (state != LogSession::TextState::Cut)
+        return state == LogSession::TextState::Intact;
     ShowRecordCount();
     ShowMessage(QString::fromLatin1(Msg::LogError), QString::fromLatin1(Msg::LogErrorTitle), StyleStop,
                 QString::fromLatin1(Msg::LogShrank).arg(Config.LogPath));

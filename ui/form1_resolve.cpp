@@ -13,7 +13,7 @@ void Form1::ResAddressSubMenu_Click()
     if (resolveAll_)
         return; // one run at a time; its progress window is open
     ShowHostNameColumns();
-    resolveAll_ = new ResolveAll(DistinctAddresses(table_), hostNames_, this);
+    resolveAll_ = new ResolveAll(DistinctAddresses(session_->table()), hostNames_, this);
     connect(resolveAll_, &ResolveAll::namesChanged, model_, &LogTableModel::hostNamesChanged);
     connect(resolveAll_, &ResolveAll::finished, resolveAll_, &QObject::deleteLater);
     resolveAll_->Start();

@@ -10,7 +10,7 @@
 
 void Form1::CreateSearchBar()
 {
-    searchBar_ = new SearchBar(table_, hostNames_, Frame1, this);
+    searchBar_ = new SearchBar(session_->table(), hostNames_, Frame1, this);
     searchBar_->setRowsReadable([this] { return LogTextIntact(); });
     connect(searchBar_, &SearchBar::rowFound, this, &Form1::ShowFoundRow);
 }
@@ -19,7 +19,7 @@ void Form1::CreateListButtons()
 {
     listButtons_ = new ListButtons(Frame1);
     connect(listButtons_, &ListButtons::stepRequested, this,
-            [this](RowStep step) { MoveListTo(StepPosition(table_, CurrentRow, step)); });
+            [this](RowStep step) { MoveListTo(StepPosition(session_->table(), CurrentRow, step)); });
     connect(listButtons_, &ListButtons::zoomRequested, this, &Form1::ButZoom_Click);
 }
 
@@ -28,7 +28,7 @@ void Form1::CreateListButtons()
 void Form1::MoveListTo(std::optional<qsizetype> position)
 {
     if (position) {
-        CurrentRow = table_.refAt(*position);
+        CurrentRow = session_->table().refAt(*position);
         SelectRow(*position);
     }
     ShowLogView();

@@ -30,7 +30,7 @@ void Form1::CreateSummaryView()
         SummarySubMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_4));
         connect(SummarySubMenu, &QAction::triggered, this, &Form1::SummarySubMenu_Click);
     }
-    Summary_ = new SummaryView(table_, model_, Frame1);
+    Summary_ = new SummaryView(session_->table(), model_, Frame1);
     Summary_->fillParentBelow(TwipsLayout::TwipsRect(0, SummaryTopTwips, 0, 0, logicalDpiY()).y());
     Summary_->hide();
     connect(Summary_, &SummaryView::valueFilterRequested, this, &Form1::FilterOnValue);

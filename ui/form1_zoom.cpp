@@ -8,7 +8,7 @@
 
 void Form1::CreateZoomPanel()
 {
-    zoomPanel_ = new ZoomPanel(table_, Frame1);
+    zoomPanel_ = new ZoomPanel(session_->table(), Frame1);
     connect(zoomPanel_, &ZoomPanel::stepRequested, this, &Form1::StepZoomTo);
     connect(zoomPanel_, &ZoomPanel::addressLookupRequested, this, &Form1::SendAddressToTools);
     connect(zoomPanel_, &ZoomPanel::portListRequested, this, &Form1::StartPortList);
@@ -40,7 +40,7 @@ void Form1::OpenZoomView()
 // selection and scroll position.
 void Form1::StepZoomTo(qsizetype position)
 {
-    CurrentRow = table_.refAt(position);
+    CurrentRow = session_->table().refAt(position);
     ShowInfos();
 }
 

@@ -1,5 +1,7 @@
 #include "logtablemodel.h"
 
+#include "logsession.h"
+
 #include <QPalette>
 #include <cmath>
 
@@ -42,9 +44,22 @@ RowColours RowColoursFor(const QPalette &palette)
     return {ReadableOn(QColor(255, 110, 110), background), ReadableOn(QColor(120, 160, 255), background)};
 }
 
-LogTableModel::LogTableModel(LogTable &table, QObject *parent)
+LogTableModel::LogTableModel(const LogTable &table, QObject *parent)
     : QAbstractItemModel(parent), table_(table), colours_(RowColoursFor(QPalette()))
 {
+}
+
+LogTableModel::LogTableModel(const LogSession &session, QObject *parent) : LogTableModel(session.table(), parent)
+{
+    connect(&session, &LogSession::rowsAboutToBeAppended, this, &LogTableModel::beginAppend);
+    connect(&session, &LogSession::rowsAppended, this, &LogTableModel::endAppend);
+    connect(&session, &LogSession::rowsAboutToBeRearranged, this, &LogTableModel::beginRearrange);
+    connect(&session, &LogSession::rowsRearranged, this, &LogTableModel::endRearrange);
+    connect(&session, &LogSession::rowsAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(&session, &LogSession::rowsReset, this, [this] {
+        cachedId_.reset();
+        endResetModel();
+    });
 }
 
 void LogTableModel::setRowColours(const RowColours &colours)
@@ -132,23 +147,35 @@ void LogTableModel::reset(const std::function<void()> &change)
 
 void LogTableModel::rearrange(const std::function<void()> &change)
 {
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList before = persistentIndexList();
-    std::vector<RowId> ids;
-    ids.reserve(size_t(before.size()));
-    for (const QModelIndex &index : before)
-        ids.push_back(table_.idAt(index.row()));
-
+    beginRearrange();
     change();
+    endRearrange();
+}
 
-    const std::vector<qsizetype> positions = table_.positionsOf(ids);
+void LogTableModel::beginRearrange()
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    persistentBefore_ = persistentIndexList();
+    persistentIds_.clear();
+    persistentIds_.reserve(size_t(persistentBefore_.size()));
+    for (const QModelIndex &index : persistentBefore_)
+        persistentIds_.push_back(table_.idAt(index.row()));
+}
+
+// A row taken back (a followed log's unfinished last line) leaves its id to the next row.
+void LogTableModel::endRearrange()
+{
+    cachedId_.reset();
+    const std::vector<qsizetype> positions = table_.positionsOf(persistentIds_);
     QModelIndexList after;
-    after.reserve(before.size());
-    for (qsizetype i = 0; i < before.size(); ++i) {
+    after.reserve(persistentBefore_.size());
+    for (qsizetype i = 0; i < persistentBefore_.size(); ++i) {
         const qsizetype position = positions[size_t(i)];
-        after.append(position < 0 ? QModelIndex() : createIndex(int(position), before[i].column()));
+        after.append(position < 0 ? QModelIndex() : createIndex(int(position), persistentBefore_[i].column()));
     }
-    changePersistentIndexList(before, after);
+    changePersistentIndexList(persistentBefore_, after);
+    persistentBefore_.clear();
+    persistentIds_.clear();
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
@@ -160,14 +187,22 @@ void LogTableModel::hostNamesChanged()
 
 void LogTableModel::appendRows(qsizetype count, const std::function<void()> &append)
 {
-    if (count <= 0) {
-        append();
-        return;
-    }
-    const int first = rowCount();
-    beginInsertRows({}, first, int(first + count - 1));
+    beginAppend(count);
     append();
-    endInsertRows();
+    endAppend();
+}
+
+void LogTableModel::beginAppend(qsizetype count)
+{
+    inserting_ = count > 0;
+    if (inserting_)
+        beginInsertRows({}, rowCount(), int(rowCount() + count - 1));
+}
+
+void LogTableModel::endAppend()
+{
+    if (std::exchange(inserting_, false))
+        endInsertRows();
 }
 
 RowRef LogTableModel::refAt(int row) const

@@ -3,6 +3,8 @@
 #include "hostnames.h"
 #include "logtable.h"
 
+class LogSession;
+
 #include <QAbstractItemModel>
 #include <QColor>
 #include <functional>
@@ -28,7 +30,9 @@ class LogTableModel : public QAbstractItemModel {
     Q_OBJECT
 
 public:
-    explicit LogTableModel(LogTable &table, QObject *parent = nullptr);
+    explicit LogTableModel(const LogTable &table, QObject *parent = nullptr);
+    // A model over the rows of `session`, told of every change of them.
+    explicit LogTableModel(const LogSession &session, QObject *parent = nullptr);
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
@@ -61,8 +65,16 @@ public:
 
 private:
     const LogRecord &recordOf(RowId id) const;
+    void beginRearrange();
+    void endRearrange();
+    void beginAppend(qsizetype count);
+    void endAppend();
 
-    LogTable &table_;
+    const LogTable &table_;
+    // Between the two halves of a rearrangement: the persistent indexes and their rows.
+    QModelIndexList persistentBefore_;
+    std::vector<RowId> persistentIds_;
+    bool inserting_ = false;
     RowColours colours_;
     const HostNames *names_ = nullptr;
     // The last row whose cells were asked for: a row's eleven cells are drawn

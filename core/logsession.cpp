@@ -1,0 +1,326 @@
+#include "logsession.h"
+
+#include "follow.h"
+#include "loadworker.h"
+
+LogSession::LogSession(QObject *parent)
+    : QObject(parent), follower_(std::make_unique<LogFollower>()), feed_(std::make_unique<FollowFeed>(table_))
+{
+    loader_ = std::make_unique<BackgroundLoad>(table_, [this](qsizetype count, const std::function<void()> &append) {
+        emit rowsAboutToBeAppended(count);
+        append();
+        emit rowsAppended();
+    });
+    connect(loader_.get(), &BackgroundLoad::progress, this, &LogSession::loadProgress);
+    connect(loader_.get(), &BackgroundLoad::finished, this, &LogSession::finishLoad);
+    connect(follower_.get(), &LogFollower::linesAppended, this, &LogSession::takeFollowedLines);
+    connect(follower_.get(), &LogFollower::unterminatedLine, this, &LogSession::takeUnterminatedLine);
+    connect(follower_.get(), &LogFollower::unterminatedLineWithdrawn, this, &LogSession::withdrawUnterminatedLine);
+    connect(follower_.get(), &LogFollower::rotated, this, &LogSession::takeRotation);
+    connect(follower_.get(), &LogFollower::truncated, this, &LogSession::takeTruncation);
+}
+
+LogSession::~LogSession()
+{
+    loader_->cancel();
+    follower_->stop();
+}
+
+// --- Loading ---
+
+void LogSession::load(const QString &path)
+{
+    clear();
+    path_ = path;
+    // While following, a last line still being written waits for its end.
+    loader_->start(path, followOn_);
+}
+
+LoadResult LogSession::loadKeepingShown(const QString &path, const LoadProgress &progress)
+{
+    cancelLoad();
+    LogTable incoming;
+    const LoadResult result = LoadLogInto(incoming, path, progress);
+    if (!result.ok())
+        return result;
+    stopFollowing();
+    resume_.reset();
+    dropSortAndFilters();
+    resetRows([&] { table_.swap(incoming); });
+    path_ = path;
+    finishLoad(result);
+    return result;
+}
+
+void LogSession::finishLoad(const LoadResult &result)
+{
+    if (result.ok()) {
+        counters_ = result.counters;
+        resume_ = ResumePoint{result.consumed, table_.leadingBytes(64), result.endState, result.lineCount};
+        feed_->continueFormat(result);
+    }
+    emit loadFinished(result);
+    if (result.ok() && followOn_)
+        startFollowing();
+}
+
+void LogSession::cancelLoad()
+{
+    if (!loader_->isRunning())
+        return;
+    loader_->cancel();
+    emit loadCancelled();
+}
+
+bool LogSession::isLoading() const
+{
+    return loader_->isRunning();
+}
+
+void LogSession::clear()
+{
+    cancelLoad();
+    stopFollowing();
+    resume_.reset();
+    rereadOnTruncation_ = false;
+    dropSortAndFilters();
+    resetRows([this] { table_.clear(); });
+}
+
+void LogSession::setBlockInterval(int milliseconds)
+{
+    loader_->setBlockInterval(milliseconds);
+}
+
+void LogSession::dropSortAndFilters()
+{
+    filters_.clear();
+    rowTests_ = {};
+    activeSort_.reset();
+}
+
+void LogSession::resetRows(const std::function<void()> &change)
+{
+    emit rowsAboutToBeReset();
+    change();
+    emit rowsReset();
+}
+
+// While following, a cut file is the follower's to notice: it reads the log
+// again from its start, and the caller waits for that load.
+LogSession::TextState LogSession::checkText()
+{
+    if (follower_->isFollowing())
+        follower_->check();
+    if (isLoading())
+        return TextState::Loading;
+    if (table_.textIntact())
+        return TextState::Intact;
+    clear();
+    return TextState::Cut;
+}
+
+// --- Follow mode ---
+
+void LogSession::setFollow(bool on)
+{
+    if (followOn_ == on)
+        return;
+    followOn_ = on;
+    if (on)
+        startFollowing();
+    else
+        stopFollowing();
+}
+
+bool LogSession::isFollowing() const
+{
+    return follower_->isFollowing();
+}
+
+void LogSession::followFromStart(const QString &path, InputFormat input)
+{
+    clear();
+    path_ = path;
+    rereadOnTruncation_ = true;
+    feed_->continueFormat(StartReading(path, input));
+    resume_ = ResumePoint{};
+    followOn_ = true;
+    startFollowing();
+}
+
+qint64 LogSession::skippedLines() const
+{
+    return feed_->skippedLines();
+}
+
+qint64 LogSession::firstSkippedLine() const
+{
+    return feed_->firstSkippedLine();
+}
+
+// Goes on from where the load (or the last follow) stopped reading.
+void LogSession::startFollowing()
+{
+    if (!followOn_ || !resume_ || isLoading() || follower_->isFollowing())
+        return;
+    feed_->restart(resume_->state, resume_->lines);
+    follower_->start(path_, resume_->offset, resume_->head);
+}
+
+void LogSession::stopFollowing()
+{
+    if (!follower_->isFollowing())
+        return;
+    withdrawUnterminatedLine(); // an early-shown last line is read again on the next start
+    const LoadResult &progress = feed_->progress();
+    resume_ = ResumePoint{follower_->position(), follower_->head(), progress.endState,
+                          progress.lineCount + progress.skippedLines};
+    feed_->continueFormat(progress);
+    follower_->stop();
+}
+
+void LogSession::takeFollowedLines(const QByteArray &lines)
+{
+    heldBackLine_.clear(); // it went on: the lines hold it whole
+    const qint64 skippedBefore = feed_->skippedLines();
+    FollowFeed::Batch batch = feed_->parse(lines);
+    appendLiveRows(std::move(batch.rows), batch.counters);
+    // The piece's first skipped line: the feed counts each piece's anew.
+    if (const qint64 skipped = feed_->skippedLines() - skippedBefore; skipped > 0)
+        emit linesSkipped(skipped, feed_->progress().firstSkippedLine);
+}
+
+// A last line without its line end, quiet for a while: shown at once, and
+// taken back should it go on. A reader that takes each row once cannot take a
+// row back: it gets the line when its end comes, or when the file is rotated
+// away (its writer is done with it then).
+void LogSession::takeUnterminatedLine(const QByteArray &line)
+{
+    if (!keepRows_) {
+        heldBackLine_ = line;
+        return;
+    }
+    FollowFeed::Batch batch = feed_->parseUnterminated(line);
+    appendLiveRows(std::move(batch.rows), batch.counters);
+}
+
+void LogSession::takeRotation()
+{
+    if (!heldBackLine_.isEmpty())
+        takeFollowedLines(std::exchange(heldBackLine_, {}));
+    feed_->restart(); // a new file: a fresh parser, lines counted from 1
+    emit followedLogRotated();
+}
+
+void LogSession::withdrawUnterminatedLine()
+{
+    heldBackLine_.clear();
+    const FollowFeed::Withdrawn withdrawn = feed_->withdraw();
+    counters_.NbPermit -= withdrawn.counters.NbPermit;
+    counters_.NbDeny -= withdrawn.counters.NbDeny;
+    counters_.NbTCP -= withdrawn.counters.NbTCP;
+    counters_.NbUDP -= withdrawn.counters.NbUDP;
+    counters_.NbICMP -= withdrawn.counters.NbICMP;
+    if (const std::optional<RowId> gone = withdrawn.row) {
+        rearrange([gone = *gone](LogTable &table) {
+            if (!table.withdrawLastRow(gone))
+                table.hideFailing([gone](RowId id) { return id != gone; });
+        });
+    }
+}
+
+// A loaded log's rows no longer match the file: the listener reads it again
+// from its start (a reload). Without a load, the follower reads it again.
+void LogSession::takeTruncation()
+{
+    heldBackLine_.clear();
+    if (rereadOnTruncation_)
+        feed_->restart();
+    emit followedLogTruncated();
+}
+
+void LogSession::appendLiveRows(RowBlock rows, const RequestCounters &counters)
+{
+    counters_.NbPermit += counters.NbPermit;
+    counters_.NbDeny += counters.NbDeny;
+    counters_.NbTCP += counters.NbTCP;
+    counters_.NbUDP += counters.NbUDP;
+    counters_.NbICMP += counters.NbICMP;
+    if (!rows.empty())
+        placeLiveRows(rows, counters);
+    if (!keepRows_)
+        resetRows([this] { table_.clear(); });
+}
+
+void LogSession::placeLiveRows(const RowBlock &rows, const RequestCounters &counters)
+{
+    emit liveRowsAboutToArrive();
+    const RowId firstNew = table_.nextRowId();
+    emit rowsAboutToBeAppended(qsizetype(rows.size()));
+    table_.appendRows(rows);
+    emit rowsAppended();
+    const RowLess less = activeSort_ ? SortLess(table_, *activeSort_) : RowLess();
+    const RowVisible visible = newRowsVisible();
+    if (less || visible)
+        rearrange([&](LogTable &table) { table.placeNewRows(firstNew, less, visible); });
+    emit liveRowsArrived(firstNew, counters);
+}
+
+// --- Filters ---
+
+void LogSession::addFilter(const RowFilter &filter)
+{
+    filters_.push(filter);
+    rearrange([&](LogTable &table) { NarrowByFilter(table, filter); });
+}
+
+void LogSession::removeFilter(qsizetype index)
+{
+    if (index < 0 || index >= filters_.size())
+        return;
+    filters_.removeAt(index);
+    rearrange([this](LogTable &table) {
+        if (rowTests_)
+            table.showOnly([&](RowId id) { return rowTests_(id) && filters_.passes(table, id); });
+        else
+            ApplyFilterStack(table, filters_);
+    });
+}
+
+void LogSession::clearFilters()
+{
+    if (filters_.isEmpty() && !table_.isFiltered())
+        return;
+    filters_.clear();
+    rowTests_ = {};
+    rearrange([](LogTable &table) { table.showAll(); });
+}
+
+void LogSession::addRowTest(const RowVisible &test, const std::function<void(LogTable &)> &narrow)
+{
+    rearrange(narrow);
+    rowTests_ = [before = rowTests_, test](RowId id) { return (!before || before(id)) && test(id); };
+}
+
+RowVisible LogSession::newRowsVisible() const
+{
+    if (filters_.isEmpty())
+        return rowTests_;
+    return [this](RowId id) { return (!rowTests_ || rowTests_(id)) && filters_.passes(table_, id); };
+}
+
+// --- Sorting ---
+
+void LogSession::sort(const SortRequest &request)
+{
+    activeSort_ = request;
+    rearrange([&](LogTable &table) { SortRows(table, request); });
+}
+
+void LogSession::rearrange(const std::function<void(LogTable &)> &change)
+{
+    emit rowsAboutToBeRearranged();
+    change(table_);
+    emit rowsRearranged();
+}

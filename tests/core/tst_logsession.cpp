@@ -1,0 +1,331 @@
+// The log session without a window: load, follow, rotation, truncation,
+// filters and sorts, on real files in a temporary folder.
+#include "follow.h"
+#include "logsession.h"
+#include "testfiles.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QByteArray Line(const QByteArray &rule, const QByteArray &port = "53", char type = '1')
+{
+    return QByteArray(1, type) + ",[01/Dec/2026 00:00:00] Rule '" + rule + "' Blocked:In UDP 192.0.2.1:" + port
+           + "->198.51.100.2:53, Owner: app.exe";
+}
+
+void Append(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::Append) || file.write(bytes) != bytes.size())
+        qFatal("cannot append to %s", qPrintable(path));
+}
+
+// "rule+port" of every shown row, in list order.
+QStringList Shown(const LogTable &table)
+{
+    QStringList shown;
+    for (qsizetype p = 0; p < table.rowCount(); ++p)
+        shown.append(table.cell(table.idAt(p), ColRule) + table.cell(table.idAt(p), ColPortFrom));
+    return shown;
+}
+
+// Checks what an item model relies on: every change of the rows comes between
+// its two signals, never nested, and an append adds exactly the rows announced.
+class ChangeChecker {
+public:
+    explicit ChangeChecker(LogSession &session)
+    {
+        const LogTable &table = session.table();
+        QObject::connect(&session, &LogSession::rowsAboutToBeAppended, [this, &table](qsizetype count) {
+            begin("append");
+            expectedRows_ = table.rowCount() + count;
+        });
+        QObject::connect(&session, &LogSession::rowsAppended, [this, &table] {
+            end("append");
+            if (table.rowCount() != expectedRows_)
+                faults.append(QStringLiteral("append announced %1 rows, has %2").arg(expectedRows_).arg(table.rowCount()));
+        });
+        QObject::connect(&session, &LogSession::rowsAboutToBeRearranged, [this] { begin("rearrange"); });
+        QObject::connect(&session, &LogSession::rowsRearranged, [this] { end("rearrange"); });
+        QObject::connect(&session, &LogSession::rowsAboutToBeReset, [this] { begin("reset"); });
+        QObject::connect(&session, &LogSession::rowsReset, [this] { end("reset"); });
+    }
+    QStringList faults;
+
+private:
+    void begin(const char *what)
+    {
+        if (!open_.isEmpty())
+            faults.append(QStringLiteral("%1 inside %2").arg(QLatin1String(what), open_));
+        open_ = QLatin1String(what);
+    }
+    void end(const char *what)
+    {
+        if (open_ != QLatin1String(what))
+            faults.append(QStringLiteral("end of %1 without its start").arg(QLatin1String(what)));
+        open_.clear();
+    }
+    QString open_;
+    qsizetype expectedRows_ = 0;
+};
+
+bool LoadAndWait(LogSession &session, const QString &path)
+{
+    QSignalSpy finished(&session, &LogSession::loadFinished);
+    session.load(path);
+    return finished.wait(5000) && finished.first().first().value<LoadResult>().ok();
+}
+
+} // namespace
+
+class LogSessionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void followedRowsLandInTheSortedFilteredList();
+    void filtersComeAndGoWithoutAReload();
+    void rotationGoesOnInTheNewFile();
+    void truncationOfALoadedLogAsksForAReload();
+    void earlyShownLineIsTakenBack();
+    void exportFollowTakesEachRowOnce();
+    void exportFollowKeepsTheLastLineOfARotatedFile();
+    void failedLoadBesideTheShownRowsChangesNothing();
+    void cutLogClearsTheRows();
+};
+
+// Rows a followed log appends take the place the active sort and filters give
+// them; the counts follow.
+void LogSessionTest::followedRowsLandInTheSortedFilteredList()
+{
+    TestFiles files;
+    const QString path =
+        files.write(QStringLiteral("fw.log"), Line("b", "5") + "\n" + Line("c", "3") + "\n" + Line("a", "5") + "\n");
+    LogSession session;
+    ChangeChecker checker(session);
+    QVERIFY(LoadAndWait(session, path));
+    QCOMPARE(session.counters().NbDeny, 3);
+    session.sort({SortRequest::Kind::Numeric, ColPortFrom, true});
+    QCOMPARE(Shown(session.table()), (QStringList{"c3", "b5", "a5"}));
+    session.addFilter(std::get<RowFilter>(RowFilter::Make({ColRule, FilterOperation::NotEquals, QStringLiteral("c")})));
+    QCOMPARE(Shown(session.table()), (QStringList{"b5", "a5"}));
+
+    QSignalSpy arrived(&session, &LogSession::liveRowsArrived);
+    session.setFollow(true);
+    QVERIFY(session.isFollowing());
+    Append(path, Line("d", "1") + "\n" + Line("c", "2") + "\n" + Line("e", "9", '2') + "\n");
+    QTRY_COMPARE(Shown(session.table()), (QStringList{"d1", "b5", "a5", "e9"}));
+    QCOMPARE(session.table().totalRowCount(), 6);
+    QCOMPARE(session.counters().NbDeny, 5);
+    QCOMPARE(session.counters().NbPermit, 1);
+    QVERIFY(!arrived.isEmpty());
+    QCOMPARE(arrived.first().first().value<RowId>(), RowId(3));
+
+    // Off and on again: reading goes on where it stopped, nothing twice.
+    session.setFollow(false);
+    Append(path, Line("f", "0") + "\n");
+    session.setFollow(true);
+    QTRY_COMPARE(Shown(session.table()), (QStringList{"f0", "d1", "b5", "a5", "e9"}));
+    QCOMPARE(checker.faults, QStringList());
+}
+
+void LogSessionTest::filtersComeAndGoWithoutAReload()
+{
+    TestFiles files;
+    const QString path = files.write(QStringLiteral("fw.log"),
+                                     Line("a", "1") + "\n" + Line("b", "2") + "\n" + Line("a", "3") + "\n");
+    LogSession session;
+    ChangeChecker checker(session);
+    QVERIFY(LoadAndWait(session, path));
+    const auto filter = [](int column, const char *value) {
+        return std::get<RowFilter>(RowFilter::Make({column, FilterOperation::Contains, QString::fromLatin1(value)}));
+    };
+    session.addFilter(filter(ColRule, "a"));
+    session.addFilter(filter(ColPortFrom, "3"));
+    QCOMPARE(Shown(session.table()), QStringList{"a3"});
+    session.removeFilter(0); // the port filter alone
+    QCOMPARE(Shown(session.table()), QStringList{"a3"});
+    session.removeFilter(0);
+    QCOMPARE(Shown(session.table()), (QStringList{"a1", "b2", "a3"}));
+
+    // A test outside the stack holds for rows that come back when a filter goes.
+    const LogTable &table = session.table();
+    const RowVisible notTwo = [&table](RowId id) { return table.cell(id, ColPortFrom) != QLatin1String("2"); };
+    session.addRowTest(notTwo, [&](LogTable &rows) { rows.hideFailing(notTwo); });
+    session.addFilter(filter(ColRule, "a"));
+    session.removeFilter(0);
+    QCOMPARE(Shown(session.table()), (QStringList{"a1", "a3"}));
+    session.clearFilters();
+    QCOMPARE(Shown(session.table()), (QStringList{"a1", "b2", "a3"}));
+
+    // A reload drops filters and sort: the rows in file order.
+    session.sort({SortRequest::Kind::Text, ColRule, false});
+    session.addFilter(filter(ColRule, "a"));
+    QVERIFY(LoadAndWait(session, path));
+    QVERIFY(session.filters().isEmpty());
+    QVERIFY(!session.activeSort());
+    QCOMPARE(Shown(session.table()), (QStringList{"a1", "b2", "a3"}));
+    QCOMPARE(checker.faults, QStringList());
+}
+
+void LogSessionTest::rotationGoesOnInTheNewFile()
+{
+    TestFiles files;
+    const QString path = files.write(QStringLiteral("fw.log"), Line("old", "1") + "\n");
+    LogSession session;
+    QVERIFY(LoadAndWait(session, path));
+    session.setFollow(true);
+    QSignalSpy rotated(&session, &LogSession::followedLogRotated);
+    Append(path, Line("last", "2") + "\n");
+    QVERIFY(QFile::rename(path, files.path(QStringLiteral("fw.log.1"))));
+    files.write(QStringLiteral("fw.log"), Line("new", "3") + "\n");
+    session.follower()->check();
+    QTRY_COMPARE(Shown(session.table()), (QStringList{"old1", "last2", "new3"}));
+    QCOMPARE(rotated.size(), 1);
+}
+
+void LogSessionTest::truncationOfALoadedLogAsksForAReload()
+{
+    TestFiles files;
+    const QString path = files.write(QStringLiteral("fw.log"), Line("a") + "\n" + Line("b") + "\n");
+    LogSession session;
+    QVERIFY(LoadAndWait(session, path));
+    session.setFollow(true);
+    QSignalSpy truncated(&session, &LogSession::followedLogTruncated);
+    files.write(QStringLiteral("fw.log"), Line("c") + "\n");
+    session.follower()->check();
+    QTRY_COMPARE(truncated.size(), 1);
+    // The listener reloads; following goes on from the new end.
+    QVERIFY(LoadAndWait(session, path));
+    QCOMPARE(Shown(session.table()), QStringList{"c53"});
+    QVERIFY(session.isFollowing());
+    Append(path, Line("d") + "\n");
+    QTRY_COMPARE(Shown(session.table()), (QStringList{"c53", "d53"}));
+}
+
+// A last line without its end is shown after a quiet time and taken back when
+// it goes on; the counts follow.
+void LogSessionTest::earlyShownLineIsTakenBack()
+{
+    TestFiles files;
+    const QString path = files.write(QStringLiteral("fw.log"), Line("a") + "\n");
+    LogSession session;
+    ChangeChecker checker(session);
+    QVERIFY(LoadAndWait(session, path));
+    session.follower()->setQuietTime(50);
+    session.setFollow(true);
+    Append(path, Line("b", "1"));
+    QTRY_COMPARE(Shown(session.table()), (QStringList{"a53", "b1"}));
+    QCOMPARE(session.counters().NbDeny, 2);
+    Append(path, "0\n");
+    session.follower()->check();
+    const LogTable &table = session.table();
+    QTRY_COMPARE(table.cell(table.idAt(table.rowCount() - 1), ColOwner), QStringLiteral("app.exe0"));
+    QCOMPARE(Shown(table), (QStringList{"a53", "b1"}));
+    QCOMPARE(session.counters().NbDeny, 2);
+    QCOMPARE(session.table().totalRowCount(), 2);
+    QCOMPARE(checker.faults, QStringList());
+}
+
+// The export's way: from the first byte, each row heard once, none kept; lines
+// that do not fit are told with their line number; a truncated log is read again.
+void LogSessionTest::exportFollowTakesEachRowOnce()
+{
+    TestFiles files;
+    const QString path = files.write(QStringLiteral("fw.log"), Line("a") + "\nnot a line\n" + Line("b") + "\n");
+    LogSession session;
+    session.setKeepRows(false);
+    QStringList taken;
+    QList<qint64> skipped;
+    connect(&session, &LogSession::liveRowsArrived, this, [&](RowId firstNew) {
+        for (RowId id = firstNew; id < session.table().nextRowId(); ++id)
+            taken.append(session.table().cell(id, ColRule));
+    });
+    connect(&session, &LogSession::linesSkipped, this,
+            [&](qint64 count, qint64 firstLine) { skipped << count << firstLine; });
+    session.followFromStart(path, InputFormat::Auto);
+    QTRY_COMPARE(taken, (QStringList{"a", "b"}));
+    QCOMPARE(skipped, (QList<qint64>{1, 2}));
+    QCOMPARE(session.table().totalRowCount(), 0);
+
+    Append(path, "bad\n" + Line("c") + "\n");
+    QTRY_COMPARE(taken, (QStringList{"a", "b", "c"}));
+    QCOMPARE(skipped, (QList<qint64>{1, 2, 1, 4}));
+
+    QSignalSpy truncated(&session, &LogSession::followedLogTruncated);
+    files.write(QStringLiteral("fw.log"), Line("d") + "\n");
+    session.follower()->check();
+    QTRY_COMPARE(taken, (QStringList{"a", "b", "c", "d"}));
+    QCOMPARE(truncated.size(), 1);
+}
+
+// A reader that cannot take a row back waits for a last line's end; when the
+// file is rotated away before the end comes, the line is its last and is taken.
+void LogSessionTest::exportFollowKeepsTheLastLineOfARotatedFile()
+{
+    TestFiles files;
+    const QString path = files.write(QStringLiteral("fw.log"), Line("a") + "\n" + Line("last"));
+    LogSession session;
+    session.setKeepRows(false);
+    session.follower()->setQuietTime(30);
+    QStringList taken;
+    connect(&session, &LogSession::liveRowsArrived, this, [&](RowId firstNew) {
+        for (RowId id = firstNew; id < session.table().nextRowId(); ++id)
+            taken.append(session.table().cell(id, ColRule));
+    });
+    session.followFromStart(path, InputFormat::Auto);
+    QTRY_COMPARE(taken, QStringList{"a"});
+    QTest::qWait(150); // the quiet time passes: the line is offered, and held back
+    QCOMPARE(taken, QStringList{"a"});
+    QVERIFY(QFile::rename(path, files.path(QStringLiteral("fw.log.1"))));
+    files.write(QStringLiteral("fw.log"), Line("new") + "\n");
+    session.follower()->check();
+    QTRY_COMPARE(taken, (QStringList{"a", "last", "new"}));
+}
+
+void LogSessionTest::failedLoadBesideTheShownRowsChangesNothing()
+{
+    TestFiles files;
+    const QString good = files.write(QStringLiteral("good.log"), Line("a") + "\n" + Line("b") + "\n");
+    const QString bad = files.write(QStringLiteral("bad.log"), Line("x") + "\nbroken\n");
+    LogSession session;
+    QVERIFY(LoadAndWait(session, good));
+    session.addFilter(std::get<RowFilter>(RowFilter::Make({ColRule, FilterOperation::Equals, QStringLiteral("a")})));
+    QSignalSpy finished(&session, &LogSession::loadFinished);
+    QVERIFY(!session.loadKeepingShown(bad).ok());
+    QCOMPARE(finished.size(), 0);
+    QCOMPARE(session.path(), good);
+    QCOMPARE(Shown(session.table()), QStringList{"a53"});
+    QCOMPARE(session.filters().size(), 1);
+
+    const QString other = files.write(QStringLiteral("other.log"), Line("c") + "\n");
+    QVERIFY(session.loadKeepingShown(other).ok());
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(session.path(), other);
+    QVERIFY(session.filters().isEmpty());
+    QCOMPARE(Shown(session.table()), QStringList{"c53"});
+}
+
+// Another process cuts the mapped log short: the rows would read lost lines,
+// so they go, and the caller is told.
+void LogSessionTest::cutLogClearsTheRows()
+{
+    TestFiles files;
+    QByteArray text;
+    for (int i = 0; i < 2000; ++i)
+        text += Line("r" + QByteArray::number(i)) + "\n";
+    const QString path = files.write(QStringLiteral("fw.log"), text);
+    LogSession session;
+    QVERIFY(LoadAndWait(session, path));
+    QCOMPARE(session.checkText(), LogSession::TextState::Intact);
+    QVERIFY(QFile::resize(path, 100));
+    QSignalSpy reset(&session, &LogSession::rowsReset);
+    QCOMPARE(session.checkText(), LogSession::TextState::Cut);
+    QCOMPARE(session.table().totalRowCount(), 0);
+    QCOMPARE(reset.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(LogSessionTest)
+#include "tst_logsession.moc"
