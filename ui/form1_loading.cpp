@@ -106,7 +106,7 @@ void Form1::EnableWholeLogCommands(bool enable)
     menus_.FilerSubMenu->setEnabled(enable);
     PicFilter->setEnabled(enable);
     menus_.StatsSubMenu->setEnabled(enable);
-    ButtonSearch->setEnabled(enable);
+    searchBar_->setSearchEnabled(enable);
     ListView1->horizontalHeader()->setSectionsClickable(enable);
     if (filterForm_)
         filterForm_->setEnabled(enable);

@@ -2,25 +2,19 @@
 // title, and the menus that carry the keyboard shortcuts.
 #include "form1.h"
 
-#include "hostnames.h"
 #include "logtablemodel.h"
 #include "messages.h"
-#include "rowops.h"
 #include "settings.h"
-#include "textmatch.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPushButton>
 #include <QTableView>
 
 namespace {
@@ -59,7 +53,8 @@ void Form1::ConnectMenus()
         ListView1->selectAll();
     });
     connect(menus_.FindSubMenu, &QAction::triggered, this, &Form1::FindSubMenu_Click);
-    connect(menus_.FindNextSubMenu, &QAction::triggered, this, &Form1::ButtonSearch_Click);
+    // The search bar is built after the menus.
+    connect(menus_.FindNextSubMenu, &QAction::triggered, this, [this] { searchBar_->ButtonSearch_Click(); });
     connect(menus_.FindPreviousSubMenu, &QAction::triggered, this, &Form1::FindPreviousSubMenu_Click);
     // The views as the tabs show them: the zoom view opens on the current row.
     connect(menus_.ViewSubMenus[0], &QAction::triggered, this, &Form1::ShowLogView);
@@ -94,7 +89,7 @@ bool Form1::OpenLog(const QString &path)
     Config.LogPath = path;
     CurrentRow = SelectedRow();
     ShowRecordCount();
-    SearchState.NextStartRow = 1;
+    searchBar_->StartFromFirstRow();
     ShowOpenLog();
     return true;
 }
@@ -124,26 +119,15 @@ void Form1::dropEvent(QDropEvent *event)
     OpenLog(path);
 }
 
-// Ctrl+F: the cursor goes into the search box, its text selected.
 void Form1::FindSubMenu_Click()
 {
     ShowLogView();
-    TxtSearch->setFocus(Qt::ShortcutFocusReason);
-    TxtSearch->selectAll();
+    searchBar_->FocusSearchText();
 }
 
-// The match before the last one found, in the column of the last search;
-// before the first row it goes on from the last.
 void Form1::FindPreviousSubMenu_Click()
 {
-    const QString text = TrimSpaces(TxtSearch->text());
-    if (text.isEmpty() || !LogTextIntact())
-        return;
-    const int column = std::max(SearchState.SearchColumn, 0);
-    const qsizetype lastFound = qsizetype(SearchState.NextStartRow) - 2;
-    const qsizetype from = lastFound > 0 ? lastFound - 1 : session_->table().rowCount() - 1;
-    ShowSearchResult(IsHostNameColumn(column) ? FindRowBackwardByHostName(session_->table(), hostNames_, column, text, from)
-                                              : FindRowBackward(session_->table(), column, text, from));
+    searchBar_->SearchPrevious();
 }
 
 // A new palette (a dark or light desktop theme) changes the rows' colours.

@@ -7,10 +7,7 @@
 #include "summaryview.h"
 #include "twipsgeometry.h"
 
-#include <QComboBox>
 #include <QGroupBox>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -49,8 +46,7 @@ void Form1::ShowOrHideSummary(bool show)
 {
     Summary_->setVisible(show);
     // The view covers the search bar: hidden there, Tab cannot land on it unseen.
-    for (QWidget *control : QList<QWidget *>{LabelSearch, TxtSearch, LabInSearch, CombSearch, ButtonSearch})
-        control->setVisible(!show);
+    searchBar_->setVisible(!show);
     if (show) {
         Summary_->raise();
         Summary_->refreshIfStale();
