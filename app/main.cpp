@@ -8,7 +8,7 @@
 #include "messagebox.h"
 #include "processmemory.h"
 #include "settings.h"
-#include "terminationsignals.h"
+#include "stopsignals.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -50,6 +50,8 @@ int main(int argc, char *argv[])
     });
     if (!form.Form_Load(*command.start))
         return 1;
-    CloseOnTerminationSignals(&form);
+    // SIGTERM and SIGINT close the window as its own close button does: the viewer
+    // shuts down in order.
+    CallOnStopSignals(&form, [&form] { form.close(); });
     return app.exec();
 }

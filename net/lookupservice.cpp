@@ -1,67 +1,26 @@
 #include "lookupservice.h"
 
+#include "background.h"
 #include "dns.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+namespace {
 
-// The worker threads. They are detached and share this state with the service, so a
-// lookup that hangs in the resolver never holds up the window or the program's exit.
-class LookupService::Workers : public std::enable_shared_from_this<Workers> {
-public:
-    Workers(Resolver resolver, UiMailbox mailbox, LookupService *service)
-        : resolver(std::move(resolver)), mailbox(std::move(mailbox)), service(service)
-    {
-    }
+// The lookups' worker threads. The pool is never destroyed, as destroying it would wait
+// for its threads: a lookup that hangs in the resolver never holds up the program's exit.
+QThreadPool &LookupThreads()
+{
+    static QThreadPool *const threads = [] {
+        auto *pool = new QThreadPool;
+        pool->setMaxThreadCount(LookupService::MaxInFlight);
+        return pool;
+    }();
+    return *threads;
+}
 
-    void Submit(const QString &key, quint64 id, const HostAddress &address)
-    {
-        const std::lock_guard lock(mutex);
-        jobs.push_back(Job{key, id, address});
-        if (idle > 0) {
-            wake.notify_one();
-            return;
-        }
-        ++threads;
-        std::thread([self = shared_from_this()] { self->Run(); }).detach();
-    }
-
-private:
-    struct Job {
-        QString key;
-        quint64 id;
-        HostAddress address;
-    };
-
-    void Run()
-    {
-        for (;;) {
-            std::unique_lock lock(mutex);
-            ++idle;
-            wake.wait(lock, [this] { return !jobs.empty(); });
-            --idle;
-            const Job job = std::move(jobs.front());
-            jobs.pop_front();
-            lock.unlock();
-            const std::optional<QString> name = resolver(job.address);
-            // `service` is only used on its own thread, and only while the mailbox is open.
-            mailbox.Post([service = service, job, name] { service->Finished(job.key, job.id, name); });
-        }
-    }
-
-    const Resolver resolver;
-    const UiMailbox mailbox;
-    LookupService *const service;
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<Job> jobs;
-    int idle = 0;
-    int threads = 0;
-};
+} // namespace
 
 LookupService &LookupService::Instance()
 {
@@ -72,13 +31,8 @@ LookupService &LookupService::Instance()
 }
 
 LookupService::LookupService(Resolver resolver, QObject *parent)
-    : QObject(parent), mailbox_(this), workers_(std::make_shared<Workers>(std::move(resolver), mailbox_, this))
+    : QObject(parent), resolver_(std::move(resolver))
 {
-}
-
-LookupService::~LookupService()
-{
-    mailbox_.Close();
 }
 
 QString LookupService::Key(const HostAddress &address)
@@ -148,7 +102,10 @@ void LookupService::StartQueued()
         it->running = true;
         ++inFlight_;
         StartTimer(key, it->id);
-        workers_->Submit(key, it->id, it->address);
+        // The answer comes back on this thread, and not at all once the service is gone.
+        RunInBackground(
+            &LookupThreads(), this, [resolver = resolver_, address = it->address] { return resolver(address); },
+            [this, key, id = it->id](const std::optional<QString> &name) { Finished(key, id, name); });
     }
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "hostaddress.h"
-#include "uimailbox.h"
 
 #include <QHash>
 #include <QList>
@@ -12,7 +11,6 @@
 #include <chrono>
 #include <deque>
 #include <functional>
-#include <memory>
 #include <optional>
 
 // What a reverse lookup found.
@@ -48,7 +46,6 @@ public:
     static LookupService &Instance();
 
     explicit LookupService(Resolver resolver, QObject *parent = nullptr);
-    ~LookupService() override;
 
     // Asks for the name of `address`. `done` runs on this thread while `context` lives:
     // at once, before Lookup returns, when the cache knows the answer; later otherwise.
@@ -82,7 +79,6 @@ private:
         std::optional<QString> name;
         Clock::time_point failedAt;
     };
-    class Workers;
 
     static QString Key(const HostAddress &address);
     void Enqueue(const QString &key, Priority priority);
@@ -95,8 +91,7 @@ private:
     void Answer(const QString &key, const std::optional<QString> &name);
     static bool HasLiveWaiter(const Pending &pending);
 
-    UiMailbox mailbox_;
-    std::shared_ptr<Workers> workers_;
+    const Resolver resolver_;
     QHash<QString, Pending> pending_;
     std::deque<QString> queue_;
     QHash<QString, CacheEntry> cache_;

@@ -1,19 +1,16 @@
 #include "tracesession.h"
 
+#include "background.h"
 #include "tracert.h"
 
-#include <QThreadPool>
-
 TraceSession::TraceSession(const IcmpHandle &handle, const Settings &settings, QObject *parent)
-    : QObject(parent), handle_(handle), settings_(settings), mailbox_(this),
-      cancelled_(std::make_shared<std::atomic<bool>>(false))
+    : QObject(parent), handle_(handle), settings_(settings), cancelled_(std::make_shared<std::atomic<bool>>(false))
 {
 }
 
 TraceSession::~TraceSession()
 {
-    cancelled_->store(true);
-    mailbox_.Close();
+    cancelled_->store(true); // the probe under way gives up; its outcome dies with the session
 }
 
 void TraceSession::Start()
@@ -36,15 +33,13 @@ void TraceSession::SendProbe()
     emit probing(ttl_, attempt_);
     if (!running_)
         return;
-    QThreadPool::globalInstance()->start(
-        [handle = handle_, settings = settings_, ttl = ttl_, cancelled = cancelled_, mailbox = mailbox_,
-         self = this]() mutable {
-            const QByteArray payload(settings.payloadLength, 'a');
-            const EchoOutcome outcome = handle.SendEcho(settings.destination, payload, ttl, settings.probeTimeout,
-                                                        [&cancelled] { return !cancelled->load(); });
-            if (!cancelled->load())
-                mailbox.Post([self, outcome] { self->ProbeDone(outcome); });
-        });
+    auto probe = [handle = handle_, settings = settings_, ttl = ttl_, cancelled = cancelled_]() mutable {
+        const QByteArray payload(settings.payloadLength, 'a');
+        return handle.SendEcho(settings.destination, payload, ttl, settings.probeTimeout,
+                               [&cancelled] { return !cancelled->load(); });
+    };
+    RunInBackground(QThreadPool::globalInstance(), this, std::move(probe),
+                    [this](const EchoOutcome &outcome) { ProbeDone(outcome); });
 }
 
 void TraceSession::ProbeDone(const EchoOutcome &outcome)

@@ -2,7 +2,6 @@
 
 #include "hostaddress.h"
 #include "icmp.h"
-#include "uimailbox.h"
 
 #include <QObject>
 
@@ -60,7 +59,6 @@ private:
 
     IcmpHandle handle_;
     Settings settings_;
-    UiMailbox mailbox_;
     std::shared_ptr<std::atomic<bool>> cancelled_;
     bool running_ = false;
     int ttl_ = 1;

@@ -13,7 +13,7 @@ if [ "${1:-}" = "--sanitize" ]; then
 elif [ "${1:-}" = "--tsan" ]; then
   dir=build-tsan
   options=(-DFWLOG_TSAN=ON -DFWLOG_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)
-  targets=(--target core_tests --target tst_follow)
+  targets=(--target core_tests --target tst_follow --target tst_logsession)
 fi
 cmake -S . -B "$dir" "${options[@]}" >/dev/null
 cmake --build "$dir" -j "$(nproc)" "${targets[@]}"

@@ -15,6 +15,6 @@ export UBSAN_OPTIONS=print_stacktrace=1
 selection=()
 if [ "${1:-}" = "--tsan" ]; then
   export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp"
-  selection=(-R 'Parallel|MappedFile|core_follow')
+  selection=(-R 'Parallel|MappedFile|core_follow|core_logsession')
 fi
 ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "${selection[@]}"

@@ -125,7 +125,7 @@ int RunExportFollow(const QString &path, InputFormat input, ExportFormat format,
     QObject::connect(&session, &LogSession::followedLogTruncated, [&] {
         ReportLine(err, QStringLiteral("%1 was truncated: reading it again from the start").arg(path));
     });
-    QuitOnStopSignals();
+    CallOnStopSignals(QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
     session.followFromStart(path, input);
     const int status = QCoreApplication::exec();
     session.setFollow(false);

@@ -6,6 +6,7 @@
 #include "commandline.h"
 #include "filterform.h"
 #include "formstats.h"
+#include "helpview.h"
 #include "logloader.h"
 #include "logtablemodel.h"
 #include "messages.h"
@@ -13,6 +14,8 @@
 #include "settings.h"
 #include "summaryview.h"
 #include "tools.h"
+#include "zoompanel.h"
+#include "listbuttons.h"
 #include "twips.h"
 #include "twipsgeometry.h"
 
@@ -93,9 +96,7 @@ bool Form1::Form_Load(const StartOptions &options)
     }
     CurrentRow = SelectedRow();
     ShowRecordCount();
-    for (int column = 0; column < ColumnCount; ++column)
-        CombSearch->addItem(model_->headerData(column, Qt::Horizontal).toString());
-    SearchState = SearchPosition();
+    searchBar_->ShowColumns();
     SaveColumnLayout();
     // The user's columns and search column come after the designed layout
     // is taken, so the refresh button still returns to the designed one.
@@ -230,24 +231,24 @@ void Form1::ShowView(View view)
     ListView1->setVisible(view == View::Log);
     switch (view) {
     case View::Log:
-        Frame2->hide();
-        Frame3->hide();
+        zoomPanel_->hide();
+        helpView_->hide();
         break;
     case View::Zoom:
-        Frame2->show();
-        Frame3->hide();
+        zoomPanel_->show();
+        helpView_->hide();
         break;
     case View::Help:
-        Frame3->show();
-        Frame2->hide();
+        helpView_->show();
+        zoomPanel_->hide();
         break;
     case View::Summary:
-        Frame2->hide();
-        Frame3->hide();
+        zoomPanel_->hide();
+        helpView_->hide();
         break;
     }
     ShowOrHideSummary(view == View::Summary);
-    FrameButtons->setVisible(view != View::Zoom && view != View::Summary);
+    listButtons_->setVisible(view != View::Zoom && view != View::Summary);
     view_ = view;
     ApplyViewSize(view);
     LayOutClient(centralWidget()->size());

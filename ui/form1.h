@@ -10,6 +10,8 @@
 #include "logloader.h"
 #include "logsession.h"
 #include "logtable.h"
+#include "mainmenus.h"
+#include "searchbar.h"
 #include "settings.h"
 
 #include <QMainWindow>
@@ -24,23 +26,19 @@
 
 class FilterBar;
 class FilterForm;
+class ListButtons;
 class LogFollower;
 class FormStats;
-class HostNameFill;
+class HelpView;
 class LogTableModel;
 class QAction;
-class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
 struct LoadResult;
-class QLineEdit;
 class QMenu;
-class QListWidget;
 class QMenu;
 class QProgressBar;
-class QPushButton;
-class QRadioButton;
 class QTabBar;
 class QToolButton;
 class QTableView;
@@ -48,16 +46,7 @@ class QTimer;
 class ResolveAll;
 class SummaryView;
 class Tools;
-class ZoomField;
-
-// Where the next search starts and which column it reads.
-struct SearchPosition {
-    // The entry chosen in CombSearch (0 to 10, entry k names column k), or -1
-    // once the user has typed into the combo; 0 or below reads cell 0.
-    int SearchColumn = 0;
-    // The row number (from 1) at which the next search begins.
-    qint64 NextStartRow = 1;
-};
+class ZoomPanel;
 
 // The widths (in twips) and display places (1 is leftmost) of the eleven
 // columns, indexed by column, taken once after the start-up load.
@@ -68,6 +57,14 @@ struct SavedColumns {
 
 // The views of the main window's frame, in the order of their tabs.
 enum class View { Log, Zoom, Help, Summary };
+
+// The sizes the user gave the views, and the size the window asked for last:
+// a resize to any other size comes from the user.
+struct ViewSizes {
+    std::map<View, QSize> user;
+    bool userResized = false;
+    QSize requested;
+};
 
 // The main window: the log list and everything that works on it, the zoom
 // panel and the help view.
@@ -115,7 +112,7 @@ public:
     RowRef currentRow() const { return CurrentRow; }
     // The current row's present number (from 1); nothing when there is none.
     std::optional<qsizetype> currentRowNumber() const;
-    const SearchPosition &searchState() const { return SearchState; }
+    const SearchPosition &searchState() const { return searchBar_->position(); }
     const SavedColumns &columnLayout() const { return ColumnLayout; }
     const RequestCounters &counters() const { return session_->counters(); }
     const APIListView &sortState() const { return ListSort; }
@@ -157,10 +154,7 @@ private:
     void CreateMenus();
     void CreateFrame1();
     void CreateListView();
-    void CreateSearchBar();
-    void CreateFrameButtons();
     void CreateHelpView();
-    void CreateZoomPanel();
     void ConnectControls();
 
     // The window's size and the places of the controls (form1_layout.cpp).
@@ -225,27 +219,14 @@ private:
     void FillHelpList();
     void Help_Click();
 
-    // The zoom panel (form1_zoom.cpp).
-    void ClearInfos();
-    void ShowActionColour(const QString &action);
+    // The zoom view and what its panel asks of the window (form1_zoom.cpp).
+    void CreateZoomPanel();
     void ListView1_DblClick();
     void ButZoom_Click();
     void OpenZoomView();
-    void Command1_Click();
-    void ButInf_Click();
-    void ButSup_Click();
-    void Command2_Click();
     void StepZoomTo(qsizetype position);
-    void OptAddr_Click();
-    void OptName_Click();
-    void TxtFrom_DblClick();
-    void ComlookupFrom_Click();
-    void TxtTo_DblClick();
-    void ComlookupTo_Click();
-    void SendAddressToTools(int column);
-    void TxtPortFrom_DblClick();
-    void TxtPortTo_DblClick();
-    void StartPortList(const QLineEdit *portBox);
+    void SendAddressToTools(const QString &address);
+    void StartPortList(const QString &port, const QString &protocol);
 
     // The filter bar, the list's context menu and the export (form1_filters.cpp, form1_export.cpp).
     void CreateFilterControls();
@@ -267,18 +248,12 @@ private:
     void FilterOnPort(const QString &protocol, const QString &port);
     void FilterOnDates(qint64 from, qint64 to);
 
-    // Navigation and search (form1_search.cpp).
-    void ButListBegin_Click();
-    void ButListBack_Click();
-    void ButListNext_Click();
-    void ButListEnd_Click();
+    // Moving through the list: the arrow buttons and a row that a search
+    // found (form1_search.cpp).
+    void CreateSearchBar();
+    void CreateListButtons();
     void MoveListTo(std::optional<qsizetype> position);
-    void ButtonSearch_Click();
-    void ShowSearchResult(std::optional<qsizetype> found);
-    void SearchNext();
-    void CombSearch_Click(int index);
-    void CombSearch_Change();
-    void TxtSearch_Change();
+    void ShowFoundRow(qsizetype position);
     void PressDefaultButton();
 
     // The mapped log cut short by another process (form1_mapping.cpp).
@@ -287,7 +262,7 @@ private:
 
     // Opening logs, the window title, the shortcuts and the menus that carry
     // them (form1_open.cpp); the state kept between runs (form1_state.cpp).
-    void CreateWindowActions();
+    void ConnectMenus();
     void OpenSubMenu_Click();
     void FillRecentMenu();
     void ShowOpenLog();
@@ -313,16 +288,12 @@ private:
     LogTableModel *model_ = nullptr;
     AppConfig Config;
     RowRef CurrentRow;
-    SearchPosition SearchState;
     int SortedColumn = 0;
     APIListView ListSort;
     SavedColumns ColumnLayout;
     View view_ = View::Log;
     int progressStep_ = -1; // the last progress shown, in steps of the bar
-    // The sizes the user gave the views, and the size the window asked for last.
-    std::map<View, QSize> userViewSizes_;
-    bool userResized_ = false;
-    QSize requestedSize_;
+    ViewSizes viewSizes_;
     std::unique_ptr<ViewerSettings> settings_;
     bool started_ = false; // the start-up load succeeded
 
@@ -332,38 +303,17 @@ private:
     QString logPathOverride_;
     // The list's top row when a followed log's rows arrive; nothing when its end was in view.
     std::optional<RowRef> keptTopRow_;
-    QAction *FollowAction = nullptr;
     QToolButton *FollowButton = nullptr;
 
     QPointer<FilterForm> filterForm_;
     QPointer<FormStats> formStats_;
     QPointer<Tools> tools_;
     QTimer *logFileWatch_ = nullptr;
-    QPointer<HostNameFill> hostNameFill_; // the zoom panel's lookups under way
     HostNames hostNames_;                  // what "Resolve all host address" found
     QPointer<ResolveAll> resolveAll_;
     SummaryView *Summary_ = nullptr;
-    QAction *SummarySubMenu = nullptr;
 
-    // Menus.
-    QAction *File = nullptr;
-    QAction *RefScrSubMenu = nullptr;
-    QAction *ExitSubMenu = nullptr;
-    QAction *ResAddressSubMenu = nullptr;
-    QAction *FilerSubMenu = nullptr;
-    QAction *StatsSubMenu = nullptr;
-    QAction *ClearFiltersSubMenu = nullptr;
-    QAction *ExportSubMenu = nullptr;
-    QAction *Help = nullptr;
-    QAction *OpenSubMenu = nullptr;
-    QMenu *RecentMenu = nullptr;
-    QAction *ReloadSubMenu = nullptr;
-    QAction *CopySubMenu = nullptr;
-    QAction *SelectAllSubMenu = nullptr;
-    QAction *FindSubMenu = nullptr;
-    QAction *FindNextSubMenu = nullptr;
-    QAction *FindPreviousSubMenu = nullptr;
-    std::array<QAction *, 3> ViewSubMenus{};
+    MainMenus menus_;
 
     // The window's controls.
     QFrame *Line1 = nullptr;
@@ -375,49 +325,13 @@ private:
     QToolButton *PicFilter = nullptr;
     QLabel *LabNbItems = nullptr;
 
-    // Search bar and the log view's buttons.
-    QLabel *LabelSearch = nullptr;
-    QLineEdit *TxtSearch = nullptr;
-    QLabel *LabInSearch = nullptr;
-    QComboBox *CombSearch = nullptr;
-    QPushButton *ButtonSearch = nullptr;
-    QGroupBox *FrameButtons = nullptr;
-    QPushButton *ButListBegin = nullptr;
-    QPushButton *ButListBack = nullptr;
-    QPushButton *ButZoom = nullptr;
-    QPushButton *ButListNext = nullptr;
-    QPushButton *ButListEnd = nullptr;
+    // The log view's search bar and arrow buttons.
+    SearchBar *searchBar_ = nullptr;
+    ListButtons *listButtons_ = nullptr;
 
     // Help view.
-    QGroupBox *Frame3 = nullptr;
-    QListWidget *HelpList = nullptr;
+    HelpView *helpView_ = nullptr;
 
     // Zoom panel.
-    QGroupBox *Frame2 = nullptr;
-    QLabel *Label1 = nullptr;
-    ZoomField *TxtFrom = nullptr;
-    QPushButton *ComlookupFrom = nullptr;
-    QLabel *Label2 = nullptr;
-    ZoomField *TxtPortFrom = nullptr;
-    QLabel *Label5 = nullptr;
-    ZoomField *TxtProto = nullptr;
-    QLabel *Label3 = nullptr;
-    ZoomField *TxtTo = nullptr;
-    QPushButton *ComlookupTo = nullptr;
-    ZoomField *TxtPortTo = nullptr;
-    QLabel *LabDirection = nullptr;
-    ZoomField *TxtDir = nullptr;
-    QPushButton *Command1 = nullptr;
-    QPushButton *ButInf = nullptr;
-    QLabel *LabAction = nullptr;
-    QPushButton *ButSup = nullptr;
-    QPushButton *Command2 = nullptr;
-    QLabel *LabDate = nullptr;
-    QLabel *LabGetDate = nullptr;
-    QLabel *LabRule = nullptr;
-    QLabel *LabGetRule = nullptr;
-    QLabel *LabOwner = nullptr;
-    QLabel *LabGetOwner = nullptr;
-    QRadioButton *OptAddr = nullptr;
-    QRadioButton *OptName = nullptr;
+    ZoomPanel *zoomPanel_ = nullptr;
 };

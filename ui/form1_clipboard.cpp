@@ -43,7 +43,7 @@ void Form1::ShowListMenu(const QPoint &position)
 // on a cell's value join them here.
 void Form1::FillListMenu(QMenu *menu, const QModelIndex &cell)
 {
-    menu->addAction(CopySubMenu);
+    menu->addAction(menus_.CopySubMenu);
     QAction *copyCell = menu->addAction(QStringLiteral("Copy cell"));
     copyCell->setObjectName(QStringLiteral("CopyCellMenu"));
     connect(copyCell, &QAction::triggered, this, [this, cell] { CopyCell(cell); });

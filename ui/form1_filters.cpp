@@ -22,22 +22,6 @@ void Form1::CreateFilterControls()
     filterBar_->hide();
     connect(filterBar_, &FilterBar::removeRequested, this, [this](int index) { RemoveFilter(index); });
     connect(filterBar_, &FilterBar::clearRequested, this, &Form1::ClearFiltersSubMenu_Click);
-
-    ClearFiltersSubMenu = new QAction(QStringLiteral("Clear filters"), this);
-    ClearFiltersSubMenu->setObjectName(QStringLiteral("ClearFiltersSubMenu"));
-    ClearFiltersSubMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
-    ClearFiltersSubMenu->setEnabled(false);
-    if (auto *options = menuBar()->findChild<QMenu *>(QStringLiteral("OptionsMenu")))
-        options->insertAction(StatsSubMenu, ClearFiltersSubMenu); // after "Filter"
-    addAction(ClearFiltersSubMenu); // the shortcut works in every view
-    connect(ClearFiltersSubMenu, &QAction::triggered, this, &Form1::ClearFiltersSubMenu_Click);
-
-    ExportSubMenu = new QAction(QStringLiteral("Export..."), this);
-    ExportSubMenu->setObjectName(QStringLiteral("ExportSubMenu"));
-    ExportSubMenu->setToolTip(QStringLiteral("Write the rows shown as CSV, TSV or JSON Lines"));
-    if (auto *fileMenu = menuBar()->findChild<QMenu *>(QStringLiteral("FileMenu")))
-        fileMenu->insertAction(ExitSubMenu, ExportSubMenu);
-    connect(ExportSubMenu, &QAction::triggered, this, &Form1::ExportSubMenu_Click);
 }
 
 void Form1::Filter(int Column, const QString &FilterTxt)
@@ -114,7 +98,7 @@ void Form1::ClearFiltersSubMenu_Click()
 void Form1::DropFilters()
 {
     filterBar_->setFilters({});
-    ClearFiltersSubMenu->setEnabled(false);
+    menus_.ClearFiltersSubMenu->setEnabled(false);
     LayOutClient(centralWidget()->size());
 }
 
@@ -128,7 +112,7 @@ void Form1::ShowFilterChange(bool rowsMayReturn)
     for (qsizetype i = 0; i < filters.size(); ++i)
         descriptions << filters.at(i).describe();
     filterBar_->setFilters(descriptions);
-    ClearFiltersSubMenu->setEnabled(!filters.isEmpty());
+    menus_.ClearFiltersSubMenu->setEnabled(!filters.isEmpty());
     ListView1->viewport()->update();
     ShowLogView(); // places the bar
     ShowRecordCount();

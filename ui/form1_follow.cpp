@@ -14,9 +14,9 @@ void Form1::setFollow(bool on)
 {
     if (session_->followOn() == on)
         return;
-    if (FollowAction->isChecked() != on) {
-        const QSignalBlocker quiet(FollowAction);
-        FollowAction->setChecked(on);
+    if (menus_.FollowAction->isChecked() != on) {
+        const QSignalBlocker quiet(menus_.FollowAction);
+        menus_.FollowAction->setChecked(on);
     }
     session_->setFollow(on);
 }

@@ -4,16 +4,15 @@
 // shown. A control added to a view gets its place there.
 #include "form1.h"
 
+#include "helpview.h"
+#include "listbuttons.h"
 #include "twipsgeometry.h"
+#include "zoompanel.h"
 
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QStatusBar>
 #include <QTabBar>
@@ -92,20 +91,15 @@ void Form1::LayOutClient(QSize client)
     // progress bar and the arrow buttons stay at the bottom.
     PlaceWithRoom(ListView1, {240, 840, 10095, 3495}, room, GrowsWide | GrowsTall);
     PlaceFilterBar();
-    PlaceWithRoom(LabelSearch, {120, 4440, 615, 255}, room, FollowsBottom);
-    PlaceWithRoom(TxtSearch, {720, 4400, 1455, 320}, room, FollowsBottom);
-    PlaceWithRoom(LabInSearch, {2160, 4440, 375, 255}, room, FollowsBottom);
-    PlaceWithRoom(CombSearch, {2520, 4400, 1095, 315}, room, FollowsBottom);
-    PlaceWithRoom(ButtonSearch, {3720, 4400, 375, 320}, room, FollowsBottom);
+    searchBar_->Place(room.height());
     PlaceWithRoom(ProgBar, {4320, 4440, 3135, 255}, room, FollowsBottom);
-    PlaceWithRoom(FrameButtons, {7680, 4150, 2535, 615}, room, FollowsRight | FollowsBottom);
+    PlaceWithRoom(listButtons_, {7680, 4150, 2535, 615}, room, FollowsRight | FollowsBottom);
 
     // The help view: its text grows with the window.
-    PlaceWithRoom(Frame3, {120, 600, 10095, 3615}, room, GrowsWide | GrowsTall);
-    PlaceWithRoom(HelpList, {120, 240, 9855, 3150}, room, GrowsWide | GrowsTall);
+    helpView_->Place(room);
 
     // The zoom panel keeps its designed place and size.
-    PlaceWithRoom(Frame2, {120, 600, 5535, 3550}, room, Stays);
+    PlaceWithRoom(zoomPanel_, {120, 600, 5535, 3550}, room, Stays);
 }
 
 // While the user has not resized the window, each view shows at its designed
@@ -117,12 +111,12 @@ void Form1::ApplyViewSize(View view)
     if (isMaximized() || isFullScreen())
         return;
     QSize size;
-    if (const auto user = userViewSizes_.find(view); user != userViewSizes_.end())
+    if (const auto user = viewSizes_.user.find(view); user != viewSizes_.user.end())
         size = user->second;
-    else if (!userResized_)
+    else if (!viewSizes_.userResized)
         size = WindowSizeForClient(DesignedClientSize(view));
     if (size.isValid() && size != this->size()) {
-        requestedSize_ = size;
+        viewSizes_.requested = size;
         resize(size);
     }
 }
@@ -146,8 +140,8 @@ QSize Form1::WindowSizeForClient(QSize client) const
 void Form1::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    if (!isVisible() || isMaximized() || isFullScreen() || event->size() == requestedSize_)
+    if (!isVisible() || isMaximized() || isFullScreen() || event->size() == viewSizes_.requested)
         return;
-    userResized_ = true;
-    userViewSizes_[view_] = event->size();
+    viewSizes_.userResized = true;
+    viewSizes_.user[view_] = event->size();
 }

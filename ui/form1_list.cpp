@@ -4,7 +4,7 @@
 
 #include "filterform.h"
 #include "formstats.h"
-#include "helptext.h"
+#include "helpview.h"
 #include "logtablemodel.h"
 #include "rowops.h"
 
@@ -157,8 +157,7 @@ void Form1::StatsSubMenu_Click()
 
 void Form1::FillHelpList()
 {
-    HelpList->clear();
-    HelpList->addItems(HelpLines());
+    helpView_->FillHelpList();
 }
 
 void Form1::Help_Click()

@@ -25,20 +25,9 @@ void Form1::CreateLiveControls()
 {
     ConnectSession();
 
-    FollowAction = new QAction(QStringLiteral("Follow"), this);
-    FollowAction->setObjectName(QStringLiteral("FollowAction"));
-    FollowAction->setCheckable(true);
-    FollowAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
-    FollowAction->setToolTip(QStringLiteral("Follow the log: show lines as they are appended (Ctrl+Shift+F)"));
-    FollowAction->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-    if (auto *options = menuBar()->findChild<QMenu *>(QStringLiteral("OptionsMenu")))
-        options->addAction(FollowAction);
-    addAction(FollowAction); // the shortcut works in every view
-    connect(FollowAction, &QAction::toggled, this, &Form1::FollowAction_Toggled);
-
     FollowButton = new QToolButton(Frame1);
     FollowButton->setObjectName(QStringLiteral("FollowButton"));
-    FollowButton->setDefaultAction(FollowAction);
+    FollowButton->setDefaultAction(menus_.FollowAction);
     FollowButton->setAutoRaise(true);
     FollowButton->setFocusPolicy(Qt::NoFocus);
     // It sits left of the filter picture, next to the record count (LayOutClient).
@@ -114,10 +103,10 @@ void Form1::RowsReplaced()
 // off until the load has ended.
 void Form1::EnableWholeLogCommands(bool enable)
 {
-    FilerSubMenu->setEnabled(enable);
+    menus_.FilerSubMenu->setEnabled(enable);
     PicFilter->setEnabled(enable);
-    StatsSubMenu->setEnabled(enable);
-    ButtonSearch->setEnabled(enable);
+    menus_.StatsSubMenu->setEnabled(enable);
+    searchBar_->setSearchEnabled(enable);
     ListView1->horizontalHeader()->setSectionsClickable(enable);
     if (filterForm_)
         filterForm_->setEnabled(enable);

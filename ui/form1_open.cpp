@@ -2,42 +2,22 @@
 // title, and the menus that carry the keyboard shortcuts.
 #include "form1.h"
 
-#include "hostnames.h"
 #include "logtablemodel.h"
 #include "messages.h"
-#include "rowops.h"
 #include "settings.h"
-#include "textmatch.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPushButton>
 #include <QTableView>
 
 namespace {
-
-QAction *AddAction(QMenu *menu, const char *name, const QString &text, const QList<QKeySequence> &keys = {})
-{
-    auto *action = new QAction(text, menu);
-    action->setObjectName(QString::fromLatin1(name));
-    action->setShortcuts(keys);
-    menu->addAction(action);
-    return action;
-}
-
-QMenu *MenuNamed(QMenuBar *bar, const char *name)
-{
-    return bar->findChild<QMenu *>(QString::fromLatin1(name));
-}
 
 // The one local file that a drag carries, or nothing.
 QString DroppedFile(const QMimeData *data)
@@ -50,75 +30,36 @@ QString DroppedFile(const QMimeData *data)
 
 } // namespace
 
-// The commands that have a shortcut all sit in a menu, so people can find
-// them: File gets Open, Open Recent and the refresh button's reload; Edit and
-// View are new; the existing entries keep their texts and handlers.
-void Form1::CreateWindowActions()
+// Every command of the menu bar goes to its handler.
+void Form1::ConnectMenus()
 {
-    QMenuBar *bar = menuBar();
-    QMenu *fileMenu = MenuNamed(bar, "FileMenu");
-    QMenu *optionsMenu = MenuNamed(bar, "OptionsMenu");
-    fileMenu->setTitle(QStringLiteral("&File"));
-    optionsMenu->setTitle(QStringLiteral("&Options"));
-    Help->setText(QStringLiteral("&Help"));
-
-    QAction *firstEntry = File;
-    OpenSubMenu = new QAction(QStringLiteral("&Open..."), fileMenu);
-    OpenSubMenu->setObjectName(QStringLiteral("OpenSubMenu"));
-    OpenSubMenu->setShortcuts(QKeySequence::Open);
-    fileMenu->insertAction(firstEntry, OpenSubMenu);
-    RecentMenu = new QMenu(QStringLiteral("Open &Recent"), fileMenu);
-    RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
-    fileMenu->insertMenu(firstEntry, RecentMenu);
-    ReloadSubMenu = new QAction(QStringLiteral("Reload and Reset &Columns"), fileMenu);
-    ReloadSubMenu->setObjectName(QStringLiteral("ReloadSubMenu"));
-    ReloadSubMenu->setShortcuts(QKeySequence::Refresh);
-    fileMenu->insertAction(firstEntry, ReloadSubMenu);
-    fileMenu->insertSeparator(firstEntry);
-    // Some desktops bind no key to Quit; Ctrl+Q is what people try.
-    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
-    if (quitKeys.isEmpty())
-        quitKeys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    ExitSubMenu->setShortcuts(quitKeys);
-
-    auto *editMenu = new QMenu(QStringLiteral("&Edit"), bar);
-    editMenu->setObjectName(QStringLiteral("EditMenu"));
-    CopySubMenu = AddAction(editMenu, "CopySubMenu", QStringLiteral("&Copy"), QKeySequence::keyBindings(QKeySequence::Copy));
-    SelectAllSubMenu = AddAction(editMenu, "SelectAllSubMenu", QStringLiteral("Select &All"),
-                                 QKeySequence::keyBindings(QKeySequence::SelectAll));
-    editMenu->addSeparator();
-    FindSubMenu = AddAction(editMenu, "FindSubMenu", QStringLiteral("&Find"), QKeySequence::keyBindings(QKeySequence::Find));
-    FindNextSubMenu = AddAction(editMenu, "FindNextSubMenu", QStringLiteral("Find &Next"),
-                                QKeySequence::keyBindings(QKeySequence::FindNext));
-    FindPreviousSubMenu = AddAction(editMenu, "FindPreviousSubMenu", QStringLiteral("Find &Previous"),
-                                    QKeySequence::keyBindings(QKeySequence::FindPrevious));
-    bar->insertMenu(optionsMenu->menuAction(), editMenu);
-
-    auto *viewMenu = new QMenu(QStringLiteral("&View"), bar);
-    viewMenu->setObjectName(QStringLiteral("ViewMenu"));
-    ViewSubMenus[0] = AddAction(viewMenu, "ViewLogSubMenu", QStringLiteral("&Log"), {QKeySequence(Qt::CTRL | Qt::Key_1)});
-    ViewSubMenus[1] = AddAction(viewMenu, "ViewZoomSubMenu", QStringLiteral("&Zoom"), {QKeySequence(Qt::CTRL | Qt::Key_2)});
-    QList<QKeySequence> helpKeys = QKeySequence::keyBindings(QKeySequence::HelpContents);
-    helpKeys.append(QKeySequence(Qt::CTRL | Qt::Key_3));
-    ViewSubMenus[2] = AddAction(viewMenu, "ViewHelpSubMenu", QStringLiteral("&Help"), helpKeys);
-    bar->insertMenu(optionsMenu->menuAction(), viewMenu);
-
-    connect(OpenSubMenu, &QAction::triggered, this, &Form1::OpenSubMenu_Click);
-    connect(RecentMenu, &QMenu::aboutToShow, this, &Form1::FillRecentMenu);
-    connect(ReloadSubMenu, &QAction::triggered, this, &Form1::PicRefresh_Click);
-    connect(CopySubMenu, &QAction::triggered, this, &Form1::CopySubMenu_Click);
-    connect(SelectAllSubMenu, &QAction::triggered, this, [this] {
+    connect(menus_.File, &QAction::triggered, this, &Form1::File_Click);
+    connect(menus_.RefScrSubMenu, &QAction::triggered, this, &Form1::RefScrSubMenu_Click);
+    connect(menus_.ExportSubMenu, &QAction::triggered, this, &Form1::ExportSubMenu_Click);
+    connect(menus_.ExitSubMenu, &QAction::triggered, this, &Form1::ExitSubMenu_Click);
+    connect(menus_.ResAddressSubMenu, &QAction::triggered, this, &Form1::ResAddressSubMenu_Click);
+    connect(menus_.FilerSubMenu, &QAction::triggered, this, &Form1::FilerSubMenu_Click);
+    connect(menus_.ClearFiltersSubMenu, &QAction::triggered, this, &Form1::ClearFiltersSubMenu_Click);
+    connect(menus_.StatsSubMenu, &QAction::triggered, this, &Form1::StatsSubMenu_Click);
+    connect(menus_.SummarySubMenu, &QAction::triggered, this, &Form1::SummarySubMenu_Click);
+    connect(menus_.FollowAction, &QAction::toggled, this, &Form1::FollowAction_Toggled);
+    connect(menus_.Help, &QAction::triggered, this, &Form1::Help_Click);
+    connect(menus_.OpenSubMenu, &QAction::triggered, this, &Form1::OpenSubMenu_Click);
+    connect(menus_.RecentMenu, &QMenu::aboutToShow, this, &Form1::FillRecentMenu);
+    connect(menus_.ReloadSubMenu, &QAction::triggered, this, &Form1::PicRefresh_Click);
+    connect(menus_.CopySubMenu, &QAction::triggered, this, &Form1::CopySubMenu_Click);
+    connect(menus_.SelectAllSubMenu, &QAction::triggered, this, [this] {
         ShowLogView();
         ListView1->selectAll();
     });
-    connect(FindSubMenu, &QAction::triggered, this, &Form1::FindSubMenu_Click);
-    connect(FindNextSubMenu, &QAction::triggered, this, &Form1::ButtonSearch_Click);
-    connect(FindPreviousSubMenu, &QAction::triggered, this, &Form1::FindPreviousSubMenu_Click);
+    connect(menus_.FindSubMenu, &QAction::triggered, this, &Form1::FindSubMenu_Click);
+    // The search bar is built after the menus.
+    connect(menus_.FindNextSubMenu, &QAction::triggered, this, [this] { searchBar_->ButtonSearch_Click(); });
+    connect(menus_.FindPreviousSubMenu, &QAction::triggered, this, &Form1::FindPreviousSubMenu_Click);
     // The views as the tabs show them: the zoom view opens on the current row.
-    connect(ViewSubMenus[0], &QAction::triggered, this, &Form1::ShowLogView);
-    connect(ViewSubMenus[1], &QAction::triggered, this, &Form1::OpenZoomView);
-    connect(ViewSubMenus[2], &QAction::triggered, this, &Form1::Help_Click);
-    setAcceptDrops(true);
+    connect(menus_.ViewSubMenus[0], &QAction::triggered, this, &Form1::ShowLogView);
+    connect(menus_.ViewSubMenus[1], &QAction::triggered, this, &Form1::OpenZoomView);
+    connect(menus_.ViewSubMenus[2], &QAction::triggered, this, &Form1::Help_Click);
 }
 
 void Form1::OpenSubMenu_Click()
@@ -132,13 +73,13 @@ void Form1::OpenSubMenu_Click()
 
 void Form1::FillRecentMenu()
 {
-    RecentMenu->clear();
+    menus_.RecentMenu->clear();
     const QStringList files = settings_ ? settings_->recentFiles() : QStringList();
     for (const QString &path : files) {
-        QAction *entry = RecentMenu->addAction(path);
+        QAction *entry = menus_.RecentMenu->addAction(path);
         connect(entry, &QAction::triggered, this, [this, path] { OpenLog(path); });
     }
-    RecentMenu->setEnabled(!files.isEmpty());
+    menus_.RecentMenu->setEnabled(!files.isEmpty());
 }
 
 bool Form1::OpenLog(const QString &path)
@@ -148,7 +89,7 @@ bool Form1::OpenLog(const QString &path)
     Config.LogPath = path;
     CurrentRow = SelectedRow();
     ShowRecordCount();
-    SearchState.NextStartRow = 1;
+    searchBar_->StartFromFirstRow();
     ShowOpenLog();
     return true;
 }
@@ -178,26 +119,15 @@ void Form1::dropEvent(QDropEvent *event)
     OpenLog(path);
 }
 
-// Ctrl+F: the cursor goes into the search box, its text selected.
 void Form1::FindSubMenu_Click()
 {
     ShowLogView();
-    TxtSearch->setFocus(Qt::ShortcutFocusReason);
-    TxtSearch->selectAll();
+    searchBar_->FocusSearchText();
 }
 
-// The match before the last one found, in the column of the last search;
-// before the first row it goes on from the last.
 void Form1::FindPreviousSubMenu_Click()
 {
-    const QString text = TrimSpaces(TxtSearch->text());
-    if (text.isEmpty() || !LogTextIntact())
-        return;
-    const int column = std::max(SearchState.SearchColumn, 0);
-    const qsizetype lastFound = qsizetype(SearchState.NextStartRow) - 2;
-    const qsizetype from = lastFound > 0 ? lastFound - 1 : session_->table().rowCount() - 1;
-    ShowSearchResult(IsHostNameColumn(column) ? FindRowBackwardByHostName(session_->table(), hostNames_, column, text, from)
-                                              : FindRowBackward(session_->table(), column, text, from));
+    searchBar_->SearchPrevious();
 }
 
 // A new palette (a dark or light desktop theme) changes the rows' colours.

@@ -5,7 +5,6 @@
 #include "logtablemodel.h"
 #include "resolveall.h"
 
-#include <QComboBox>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -25,8 +24,5 @@ void Form1::ShowHostNameColumns()
     for (int column : {ColFromName, ColToName})
         ListView1->setColumnHidden(column, false);
     // The name columns can be searched once they are there.
-    if (CombSearch->count() == ColumnCount) {
-        for (int column : {ColFromName, ColToName})
-            CombSearch->addItem(HostNameColumnHeader(column));
-    }
+    searchBar_->AddHostNameColumns();
 }

@@ -4,7 +4,6 @@
 
 #include "settings.h"
 
-#include <QComboBox>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -19,8 +18,8 @@ bool Form1::RestoreWindowState()
     settings_ = std::make_unique<ViewerSettings>();
     for (View view : SavedViews) {
         if (const std::optional<QSize> size = settings_->viewSize(int(view))) {
-            userViewSizes_[view] = *size;
-            userResized_ = true;
+            viewSizes_.user[view] = *size;
+            viewSizes_.userResized = true;
         }
     }
     const QByteArray geometry = settings_->windowGeometry();
@@ -39,19 +38,17 @@ void Form1::RestoreListState()
     // The host-name columns show only once addresses are resolved, whatever was kept.
     for (int column : {ColFromName, ColToName})
         ListView1->setColumnHidden(column, true);
-    if (const std::optional<int> column = settings_->searchColumn()) {
-        CombSearch->setCurrentIndex(*column);
-        SearchState.SearchColumn = *column;
-    }
+    if (const std::optional<int> column = settings_->searchColumn())
+        searchBar_->RestoreSearchColumn(*column);
 }
 
 void Form1::SaveState()
 {
     settings_->setWindowGeometry(saveGeometry());
-    for (const auto &[view, size] : userViewSizes_)
+    for (const auto &[view, size] : viewSizes_.user)
         settings_->setViewSize(int(view), size);
     settings_->setColumnState(ListView1->horizontalHeader()->saveState());
-    if (SearchState.SearchColumn >= 0)
-        settings_->setSearchColumn(SearchState.SearchColumn);
+    if (const int column = searchBar_->position().SearchColumn; column >= 0)
+        settings_->setSearchColumn(column);
     settings_->sync();
 }

@@ -7,10 +7,7 @@
 #include "summaryview.h"
 #include "twipsgeometry.h"
 
-#include <QComboBox>
 #include <QGroupBox>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -27,12 +24,6 @@ constexpr int SummaryTopTwips = 780;
 void Form1::CreateSummaryView()
 {
     SSTab1->addTab(QStringLiteral("Summary"));
-    if (auto *optionsMenu = menuBar()->findChild<QMenu *>(QStringLiteral("OptionsMenu"))) {
-        SummarySubMenu = optionsMenu->addAction(QStringLiteral("Summary"));
-        SummarySubMenu->setObjectName(QStringLiteral("SummarySubMenu"));
-        SummarySubMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_4));
-        connect(SummarySubMenu, &QAction::triggered, this, &Form1::SummarySubMenu_Click);
-    }
     Summary_ = new SummaryView(session_->table(), model_, Frame1);
     Summary_->fillParentBelow(TwipsLayout::TwipsRect(0, SummaryTopTwips, 0, 0, logicalDpiY()).y());
     Summary_->hide();
@@ -55,8 +46,7 @@ void Form1::ShowOrHideSummary(bool show)
 {
     Summary_->setVisible(show);
     // The view covers the search bar: hidden there, Tab cannot land on it unseen.
-    for (QWidget *control : QList<QWidget *>{LabelSearch, TxtSearch, LabInSearch, CombSearch, ButtonSearch})
-        control->setVisible(!show);
+    searchBar_->setVisible(!show);
     if (show) {
         Summary_->raise();
         Summary_->refreshIfStale();

@@ -56,6 +56,11 @@ public:
         const std::lock_guard lock(mutex);
         return asked;
     }
+    int Running()
+    {
+        const std::lock_guard lock(mutex);
+        return running;
+    }
     int MostAtOnce()
     {
         const std::lock_guard lock(mutex);
@@ -225,6 +230,37 @@ private slots:
         QTRY_COMPARE(service->InFlight(), 0);
         // The sixteen that had started, and the one still wanted.
         QCOMPARE(resolver->Asked().size(), LookupService::MaxInFlight + 1);
+    }
+
+    // An answer that comes back after its requester, or the service itself, has gone is
+    // never delivered; the survivors carry on.
+    void answersAfterTheEndAreNeverDelivered_data()
+    {
+        QTest::addColumn<bool>("serviceGoes");
+        QTest::newRow("requester deleted") << false;
+        QTest::newRow("service deleted") << true;
+    }
+
+    void answersAfterTheEndAreNeverDelivered()
+    {
+        QFETCH(bool, serviceGoes);
+        resolver->SetOpen(false);
+        int delivered = 0;
+        auto requester = std::make_unique<QObject>();
+        service->Lookup(Address("192.0.2.1"), requester.get(), [&](const LookupAnswer &) { ++delivered; });
+        QTRY_COMPARE(resolver->Running(), 1); // on its worker now
+        if (serviceGoes)
+            service.reset();
+        else
+            requester.reset();
+        resolver->SetOpen(true);
+        QTRY_COMPARE(resolver->Running(), 0);
+        if (!serviceGoes) { // the service still learns the name
+            QTRY_COMPARE(service->InFlight(), 0);
+            QCOMPARE(service->Cached(Address("192.0.2.1")), std::optional<std::optional<QString>>(QString("host1")));
+        }
+        QTest::qWait(100); // room for a stray hand-over to arrive
+        QCOMPARE(delivered, 0);
     }
 };
 

@@ -3,7 +3,6 @@
 #include "ping.h"
 #include "tracert.h"
 #include "tracesession.h"
-#include "uimailbox.h"
 
 #include <QString>
 #include <QWidget>
@@ -32,7 +31,6 @@ class Tools : public QWidget {
     Q_OBJECT
 public:
     explicit Tools(QWidget *parent = nullptr);
-    ~Tools() override;
 
     // Targets the window at `Hostname`: any name containing "localhost" (ignoring case
     // and surrounding spaces) becomes 127.0.0.1, everything else is shown as passed.
@@ -89,7 +87,6 @@ private:
     QPushButton *ComStop;
 
     std::chrono::milliseconds probeTimeout = ProbeTimeout;
-    UiMailbox mailbox;
     TraceSession *trace = nullptr;
     std::optional<HostAddress> traceDestination;
     bool lookupPending = false;

@@ -1,5 +1,6 @@
 #include "tools.h"
 
+#include "background.h"
 #include "dns.h"
 #include "lookupservice.h"
 #include "messages.h"
@@ -19,7 +20,6 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
-#include <QThreadPool>
 
 #include <netinet/in.h>
 
@@ -55,7 +55,7 @@ QFont TahomaFont(double pointSize, bool bold = false)
 
 } // namespace
 
-Tools::Tools(QWidget *parent) : QWidget(parent, Qt::Window), mailbox(this)
+Tools::Tools(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Tools"));
@@ -164,11 +164,6 @@ void Tools::Init(const QString &Hostname)
         LabIP->setText(Hostname);
 }
 
-Tools::~Tools()
-{
-    mailbox.Close();
-}
-
 bool Tools::IsBusy() const
 {
     return lookupPending || pingPending || (trace && trace->IsRunning());
@@ -233,16 +228,17 @@ void Tools::comPing_Click()
     }
     pingPending = true;
     UpdateButtons();
-    QThreadPool::globalInstance()->start([handle = *handle, destination = *destination, target, self = this,
-                                          box = mailbox]() mutable {
+    auto ping = [handle = *handle, destination = *destination]() mutable {
         EchoReplyRecord record;
         // No options: the system's default time-to-live. The reply may use one byte less than the record.
         SendEchoToRecord(handle, destination, QByteArray(PingPayload), nullptr, record, EchoReplyRecord::Size - 1,
                          PingTimeout);
-        box.Post([self, target, record, ipv6 = destination.IsV6()] {
-            self->ShowPingReport(target, record.Status(), record, ipv6);
-        });
-    });
+        return record;
+    };
+    RunInBackground(QThreadPool::globalInstance(), this, std::move(ping),
+                    [this, target, ipv6 = destination->IsV6()](const EchoReplyRecord &record) {
+                        ShowPingReport(target, record.Status(), record, ipv6);
+                    });
 }
 
 void Tools::ShowPingReport(const QString &target, int32_t status, const EchoReplyRecord &record, bool ipv6)
