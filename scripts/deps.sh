@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev xvfb xauth iproute2 util-linux procps dnsmasq-base python3 netbase
+          libbenchmark-dev xvfb xauth iproute2 util-linux procps dnsmasq-base iputils-ping python3 netbase
           fonts-liberation dbus at-spi2-core python3-pyatspi xdotool
           desktop-file-utils appstream dpkg-dev file man-db)
 missing=()
