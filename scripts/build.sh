@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or build-sanitize/ with --sanitize, or
+# Configures and builds into build/ (or build-sanitize/ with --sanitize: ASan
+# and UBSan, only what the tests of the code that reads outside bytes need; or
 # build-tsan/ with --tsan: ThreadSanitizer, only the loader's tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,6 +11,7 @@ targets=()
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-sanitize
   options=(-DFWLOG_SANITIZE=ON -DFWLOG_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
+  targets=(--target outside_bytes_tests)
 elif [ "${1:-}" = "--tsan" ]; then
   dir=build-tsan
   options=(-DFWLOG_TSAN=ON -DFWLOG_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test (widget tests offscreen).
-# With --sanitize the same under AddressSanitizer and UndefinedBehaviorSanitizer;
+# With --sanitize the tests of the code that reads bytes from outside (label
+# outside_bytes: parsers, loaders, mapping, follow, ICMP, the list model,
+# fwlogtool) under AddressSanitizer and UndefinedBehaviorSanitizer;
 # with --tsan the loader's tests (parallel parse, mapping, background load) under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +15,9 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1
 selection=()
-if [ "${1:-}" = "--tsan" ]; then
+if [ "${1:-}" = "--sanitize" ]; then
+  selection=(-L outside_bytes)
+elif [ "${1:-}" = "--tsan" ]; then
   export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp"
   selection=(-R 'Parallel|MappedFile|core_follow|core_logsession')
 fi

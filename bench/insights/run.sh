@@ -16,7 +16,7 @@ if [ ! -s "$log" ]; then
 fi
 
 dir=${BUILD_DIR:-build}
-cmake -S . -B "$dir" >/dev/null
+cmake -S . -B "$dir" -DFWLOG_BENCH=ON >/dev/null
 cmake --build "$dir" --target fwlogtool fwlog_summary_bench -j "$(nproc)" >/dev/null
 tool="$dir/tools/fwlogtool"
 

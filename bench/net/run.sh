@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
 [ "$(id -u)" = 0 ] || { echo "bench/net/run.sh: needs root (the network lab)" >&2; exit 2; }
-cmake -S . -B "$build" >/dev/null
+cmake -S . -B "$build" -DFWLOG_BENCH=ON >/dev/null
 cmake --build "$build" -j2 --target bench_resolveall >/dev/null
 export NETLAB_PREFIX=fwlbench
 lab=tests/netlab/netlab.sh

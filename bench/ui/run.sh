@@ -15,7 +15,7 @@ if [ ! -s "$log" ]; then
 fi
 
 dir=${BUILD_DIR:-build}
-cmake -S . -B "$dir" >/dev/null
+cmake -S . -B "$dir" -DFWLOG_BENCH=ON >/dev/null
 cmake --build "$dir" --target fwlog_ui_bench -j "$(nproc)" >/dev/null
 
 out=$(mktemp)

@@ -24,6 +24,22 @@ private:
     QTemporaryDir dir_;
 };
 
+// A line of the personal firewall's log: UDP from 192.0.2.1:`port`, with the
+// rule's name; type '1' is denied, '2' permitted.
+inline QByteArray FirewallLine(const QByteArray &rule, const QByteArray &port = "53", char type = '1')
+{
+    return QByteArray(1, type) + ",[01/Dec/2026 00:00:00] Rule '" + rule + "' Blocked:In UDP 192.0.2.1:" + port
+           + "->198.51.100.2:53, Owner: app.exe";
+}
+
+// Appends to a file as a logging program does.
+inline void AppendToFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::Append) || file.write(bytes) != bytes.size())
+        qFatal("cannot append to %s", qPrintable(path));
+}
+
 // The lines, each followed by `terminator`.
 inline QByteArray JoinedLines(const std::vector<QByteArray> &lines, const char *terminator)
 {

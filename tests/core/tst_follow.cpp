@@ -10,24 +10,12 @@
 
 #include <QFile>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <unistd.h>
 
 namespace {
-
-QByteArray Line(const QByteArray &rule, const QByteArray &port = "53", char type = '1')
-{
-    return QByteArray(1, type) + ",[01/Dec/2026 00:00:00] Rule '" + rule + "' Blocked:In UDP 192.0.2.1:" + port
-           + "->198.51.100.2:53, Owner: app.exe";
-}
-
-void Append(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::Append) || file.write(bytes) != bytes.size())
-        qFatal("cannot append to %s", qPrintable(path));
-}
 
 // Everything a follower says, in order: "lines:<bytes>", "tail:<bytes>",
 // "withdrawn", "rotated", "truncated".
@@ -107,18 +95,18 @@ private slots:
 void FollowTest::appendedLinesArrive()
 {
     TestFiles files;
-    const QString path = files.write(QStringLiteral("fw.log"), Line("a") + "\r\n" + Line("b") + "\r\n");
+    const QString path = files.write(QStringLiteral("fw.log"), FirewallLine("a") + "\r\n" + FirewallLine("b") + "\r\n");
     LogFollower follower;
     FollowerEvents events(follower);
-    follower.start(path, Line("a").size() + 2); // the load took the first line
-    QTRY_COMPARE(events.joined(), QStringList{"lines:" + Line("b") + "\r\n"});
-    Append(path, Line("c") + "\n" + Line("d") + "\r");
-    QTRY_COMPARE(events.joined(), QStringList{"lines:" + Line("b") + "\r\n" + Line("c") + "\n" + Line("d") + "\r"});
+    follower.start(path, FirewallLine("a").size() + 2); // the load took the first line
+    QTRY_COMPARE(events.joined(), QStringList{"lines:" + FirewallLine("b") + "\r\n"});
+    AppendToFile(path, FirewallLine("c") + "\n" + FirewallLine("d") + "\r");
+    QTRY_COMPARE(events.joined(), QStringList{"lines:" + FirewallLine("b") + "\r\n" + FirewallLine("c") + "\n" + FirewallLine("d") + "\r"});
     // The LF of a CR LF split over two writes joins the line before: no empty line.
-    Append(path, "\n" + Line("e") + "\n");
+    AppendToFile(path, "\n" + FirewallLine("e") + "\n");
     QTRY_COMPARE(events.joined().join(QString()).count(QLatin1String("Rule 'e'")), 1);
     QCOMPARE(events.joined().last(),
-             "lines:" + Line("b") + "\r\n" + Line("c") + "\n" + Line("d") + "\r" + Line("e") + "\n");
+             "lines:" + FirewallLine("b") + "\r\n" + FirewallLine("c") + "\n" + FirewallLine("d") + "\r" + FirewallLine("e") + "\n");
     QCOMPARE(follower.position(), QFileInfo(path).size());
 }
 
@@ -130,61 +118,61 @@ void FollowTest::halfWrittenLineWaitsForItsEnd()
     follower.setPollInterval(20);
     FollowerEvents events(follower);
     follower.start(path);
-    const QByteArray line = Line("half");
-    Append(path, Line("whole") + "\n" + line.left(30));
-    QTRY_COMPARE(events.joined(), QStringList{"lines:" + Line("whole") + "\n"});
-    QCOMPARE(follower.position(), Line("whole").size() + 1); // the half line is not taken
-    Append(path, line.mid(30) + "\n");
-    QTRY_COMPARE(events.joined(), QStringList{"lines:" + Line("whole") + "\n" + line + "\n"});
+    const QByteArray line = FirewallLine("half");
+    AppendToFile(path, FirewallLine("whole") + "\n" + line.left(30));
+    QTRY_COMPARE(events.joined(), QStringList{"lines:" + FirewallLine("whole") + "\n"});
+    QCOMPARE(follower.position(), FirewallLine("whole").size() + 1); // the half line is not taken
+    AppendToFile(path, line.mid(30) + "\n");
+    QTRY_COMPARE(events.joined(), QStringList{"lines:" + FirewallLine("whole") + "\n" + line + "\n"});
 }
 
 void FollowTest::lastLineWithoutEndIsOfferedAfterQuietTime()
 {
     TestFiles files;
-    const QString path = files.write(QStringLiteral("fw.log"), Line("end"));
+    const QString path = files.write(QStringLiteral("fw.log"), FirewallLine("end"));
     LogFollower follower;
     follower.setPollInterval(20);
     follower.setQuietTime(100);
     FollowerEvents events(follower);
     follower.start(path);
-    QTRY_COMPARE(events.events, QStringList{"tail:" + Line("end")});
+    QTRY_COMPARE(events.events, QStringList{"tail:" + FirewallLine("end")});
     // The line goes on after all: withdrawn, then handed out whole.
-    Append(path, "X\n");
-    QTRY_COMPARE(events.events, (QStringList{"tail:" + Line("end"), "withdrawn", "lines:" + Line("end") + "X\n"}));
+    AppendToFile(path, "X\n");
+    QTRY_COMPARE(events.events, (QStringList{"tail:" + FirewallLine("end"), "withdrawn", "lines:" + FirewallLine("end") + "X\n"}));
 }
 
 void FollowTest::rotationFinishesTheOldFileFirst()
 {
     TestFiles files;
-    const QString path = files.write(QStringLiteral("fw.log"), Line("old1") + "\n");
+    const QString path = files.write(QStringLiteral("fw.log"), FirewallLine("old1") + "\n");
     LogFollower follower;
     follower.setPollInterval(20);
     FollowerEvents events(follower);
-    follower.start(path, Line("old1").size() + 1);
+    follower.start(path, FirewallLine("old1").size() + 1);
     QVERIFY(QFile::rename(path, files.path(QStringLiteral("fw.log.1"))));
     // The writer ends the old file with a line that has no line end, then starts the new one.
-    Append(files.path(QStringLiteral("fw.log.1")), Line("old2") + "\n" + Line("old3"));
-    files.write(QStringLiteral("fw.log"), Line("new1") + "\n");
+    AppendToFile(files.path(QStringLiteral("fw.log.1")), FirewallLine("old2") + "\n" + FirewallLine("old3"));
+    files.write(QStringLiteral("fw.log"), FirewallLine("new1") + "\n");
     QTRY_COMPARE(events.joined(),
-                 (QStringList{"lines:" + Line("old2") + "\n" + Line("old3"), "rotated", "lines:" + Line("new1") + "\n"}));
-    Append(path, Line("new2") + "\n");
-    QTRY_COMPARE(events.joined().last(), "lines:" + Line("new1") + "\n" + Line("new2") + "\n");
+                 (QStringList{"lines:" + FirewallLine("old2") + "\n" + FirewallLine("old3"), "rotated", "lines:" + FirewallLine("new1") + "\n"}));
+    AppendToFile(path, FirewallLine("new2") + "\n");
+    QTRY_COMPARE(events.joined().last(), "lines:" + FirewallLine("new1") + "\n" + FirewallLine("new2") + "\n");
 }
 
 void FollowTest::truncationAndRewriteStartAgain_data()
 {
     QTest::addColumn<QByteArray>("rewritten");
-    QTest::newRow("shorter") << Line("z") + "\n";
+    QTest::newRow("shorter") << FirewallLine("z") + "\n";
     QTest::newRow("emptied") << QByteArray();
     // Longer than before, but its first bytes differ: written anew, not appended to.
-    QTest::newRow("first bytes differ") << Line("x", "99", '2') + "\n" + Line("y") + "\n" + Line("w") + "\n";
+    QTest::newRow("first bytes differ") << FirewallLine("x", "99", '2') + "\n" + FirewallLine("y") + "\n" + FirewallLine("w") + "\n";
 }
 
 void FollowTest::truncationAndRewriteStartAgain()
 {
     QFETCH(QByteArray, rewritten);
     TestFiles files;
-    const QByteArray before = Line("a") + "\n" + Line("b") + "\n";
+    const QByteArray before = FirewallLine("a") + "\n" + FirewallLine("b") + "\n";
     const QString path = files.write(QStringLiteral("fw.log"), before);
     LogFollower follower;
     follower.setPollInterval(20);
@@ -195,8 +183,8 @@ void FollowTest::truncationAndRewriteStartAgain()
     if (!rewritten.isEmpty())
         expected.append("lines:" + rewritten);
     QTRY_COMPARE(events.joined(), expected);
-    Append(path, Line("after") + "\n");
-    QTRY_VERIFY(events.joined().last().endsWith(QString::fromLatin1(Line("after") + "\n")));
+    AppendToFile(path, FirewallLine("after") + "\n");
+    QTRY_VERIFY(events.joined().last().endsWith(QString::fromLatin1(FirewallLine("after") + "\n")));
     QCOMPARE(events.events.count(QStringLiteral("truncated")), 1);
 }
 
@@ -205,7 +193,7 @@ void FollowTest::feedSkipsBadLinesAndCountsThem()
     LogTable table;
     FollowFeed feed(table);
     feed.restart({}, 4); // the load took four lines
-    FollowFeed::Batch batch = feed.parse(Line("a") + "\n" + "not a log line\n" + Line("b", "80", '2') + "\n"
+    FollowFeed::Batch batch = feed.parse(FirewallLine("a") + "\n" + "not a log line\n" + FirewallLine("b", "80", '2') + "\n"
                                          + "short\n");
     table.appendRows(batch.rows);
     QCOMPARE(CellTexts(table, ColRule), (QStringList{"a", "b"}));
@@ -215,7 +203,7 @@ void FollowTest::feedSkipsBadLinesAndCountsThem()
     QCOMPARE(batch.counters.NbPermit, 1);
     QCOMPARE(batch.counters.NbUDP, 2);
     // The count and the first number go on over later pieces.
-    batch = feed.parse("bad again\n" + Line("c") + "\n");
+    batch = feed.parse("bad again\n" + FirewallLine("c") + "\n");
     table.appendRows(batch.rows);
     QCOMPARE(feed.skippedLines(), 3);
     QCOMPARE(feed.firstSkippedLine(), 6);
@@ -227,7 +215,7 @@ void FollowTest::feedTakesBackAnEarlyShownLine()
 {
     LogTable table;
     FollowFeed feed(table);
-    FollowFeed::Batch batch = feed.parseUnterminated(Line("early"));
+    FollowFeed::Batch batch = feed.parseUnterminated(FirewallLine("early"));
     QCOMPARE(batch.rows.size(), size_t(1));
     table.appendRows(batch.rows);
     const FollowFeed::Withdrawn withdrawn = feed.withdraw();
@@ -244,7 +232,7 @@ void FollowTest::feedTakesBackAnEarlyShownLine()
 void FollowTest::loadHoldsBackAHalfWrittenLine()
 {
     TestFiles files;
-    const QByteArray whole = Line("a") + "\r\n" + Line("b") + "\r\n";
+    const QByteArray whole = FirewallLine("a") + "\r\n" + FirewallLine("b") + "\r\n";
     const QString path = files.write(QStringLiteral("fw.log"), whole + "1,[01/Dec/2026 00:00:00] Rule 'half");
     LogTable table;
     NoSink sink;
@@ -266,8 +254,8 @@ void FollowTest::backgroundLoadGivesTheRowsOfAPlainLoad()
     TestFiles files;
     QByteArray log = "\xEF\xBB\xBF";
     for (int i = 0; i < 5000; ++i)
-        log += Line("r" + QByteArray::number(i), QByteArray::number(i % 700), i % 3 ? '1' : '2') + "\r\n";
-    log += Line("last"); // no line end: read after the mapped lines
+        log += FirewallLine("r" + QByteArray::number(i), QByteArray::number(i % 700), i % 3 ? '1' : '2') + "\r\n";
+    log += FirewallLine("last"); // no line end: read after the mapped lines
     const QString path = files.write(QStringLiteral("fw.log"), log);
 
     LogTable expected;
@@ -302,9 +290,9 @@ void FollowTest::cancelledBackgroundLoadSaysNothing()
     TestFiles files;
     QByteArray first, second;
     for (int i = 0; i < 20000; ++i)
-        first += Line("first") + "\n";
+        first += FirewallLine("first") + "\n";
     for (int i = 0; i < 3; ++i)
-        second += Line("second") + "\n";
+        second += FirewallLine("second") + "\n";
     const QString firstPath = files.write(QStringLiteral("a.log"), first);
     const QString secondPath = files.write(QStringLiteral("b.log"), second);
     LogTable table;
@@ -333,8 +321,8 @@ void FollowTest::followGoesOnAfterAMappedLoad()
     TestFiles files;
     QByteArray loaded;
     for (int i = 0; i < 3000; ++i)
-        loaded += Line("m" + QByteArray::number(i), "53", i % 2 ? '1' : '2') + "\n";
-    const QByteArray half = Line("half").first(30);
+        loaded += FirewallLine("m" + QByteArray::number(i), "53", i % 2 ? '1' : '2') + "\n";
+    const QByteArray half = FirewallLine("half").first(30);
     const QString path = files.write(QStringLiteral("fw.log"), loaded + half);
     LogTable table;
     BackgroundLoad load(table, [](qsizetype, const std::function<void()> &append) { append(); });
@@ -354,11 +342,11 @@ void FollowTest::followGoesOnAfterAMappedLoad()
         table.appendRows(feed.parse(lines).rows);
     });
     follower.start(path, result.consumed, table.leadingBytes(64));
-    Append(path, Line("half").mid(30) + "\r\n" + Line("next") + "\n");
+    AppendToFile(path, FirewallLine("half").mid(30) + "\r\n" + FirewallLine("next") + "\n");
     QTRY_COMPARE(table.rowCount(), 3002);
     QList<QByteArray> expected = loaded.split('\n');
     expected.removeLast();
-    expected << Line("half") << Line("next");
+    expected << FirewallLine("half") << FirewallLine("next");
     QCOMPARE(LinesOf(table), expected);
     QCOMPARE(table.cell(table.idAt(3001), ColRule), QStringLiteral("next"));
     QVERIFY(table.textIntact());
@@ -387,7 +375,7 @@ void FollowTest::newRowsFindTheirPlace()
     QFETCH(QStringList, expected);
     TestFiles files;
     const QString path = files.write(QStringLiteral("fw.log"),
-                                     Line("b", "5") + "\n" + Line("c", "3") + "\n" + Line("a", "5") + "\n");
+                                     FirewallLine("b", "5") + "\n" + FirewallLine("c", "3") + "\n" + FirewallLine("a", "5") + "\n");
     LogTable table;
     QVERIFY(LoadLogInto(table, path).ok());
     RowLess less;
@@ -406,7 +394,7 @@ void FollowTest::newRowsFindTheirPlace()
     FollowFeed feed(table);
     const RowId firstNew = table.nextRowId();
     table.appendRows(
-        feed.parse(Line("b", "1") + "\n" + Line("a", "9") + "\n" + Line("c", "5") + "\n" + Line("E", "5") + "\n").rows);
+        feed.parse(FirewallLine("b", "1") + "\n" + FirewallLine("a", "9") + "\n" + FirewallLine("c", "5") + "\n" + FirewallLine("E", "5") + "\n").rows);
     table.placeNewRows(firstNew, less, visible);
     QStringList shown;
     for (qsizetype p = 0; p < table.rowCount(); ++p)

@@ -10,19 +10,6 @@
 
 namespace {
 
-QByteArray Line(const QByteArray &rule, const QByteArray &port = "53", char type = '1')
-{
-    return QByteArray(1, type) + ",[01/Dec/2026 00:00:00] Rule '" + rule + "' Blocked:In UDP 192.0.2.1:" + port
-           + "->198.51.100.2:53, Owner: app.exe";
-}
-
-void Append(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::Append) || file.write(bytes) != bytes.size())
-        qFatal("cannot append to %s", qPrintable(path));
-}
-
 // "rule+port" of every shown row, in list order.
 QStringList Shown(const LogTable &table)
 {
@@ -102,7 +89,7 @@ void LogSessionTest::followedRowsLandInTheSortedFilteredList()
 {
     TestFiles files;
     const QString path =
-        files.write(QStringLiteral("fw.log"), Line("b", "5") + "\n" + Line("c", "3") + "\n" + Line("a", "5") + "\n");
+        files.write(QStringLiteral("fw.log"), FirewallLine("b", "5") + "\n" + FirewallLine("c", "3") + "\n" + FirewallLine("a", "5") + "\n");
     LogSession session;
     ChangeChecker checker(session);
     QVERIFY(LoadAndWait(session, path));
@@ -115,7 +102,7 @@ void LogSessionTest::followedRowsLandInTheSortedFilteredList()
     QSignalSpy arrived(&session, &LogSession::liveRowsArrived);
     session.setFollow(true);
     QVERIFY(session.isFollowing());
-    Append(path, Line("d", "1") + "\n" + Line("c", "2") + "\n" + Line("e", "9", '2') + "\n");
+    AppendToFile(path, FirewallLine("d", "1") + "\n" + FirewallLine("c", "2") + "\n" + FirewallLine("e", "9", '2') + "\n");
     QTRY_COMPARE(Shown(session.table()), (QStringList{"d1", "b5", "a5", "e9"}));
     QCOMPARE(session.table().totalRowCount(), 6);
     QCOMPARE(session.counters().NbDeny, 5);
@@ -125,7 +112,7 @@ void LogSessionTest::followedRowsLandInTheSortedFilteredList()
 
     // Off and on again: reading goes on where it stopped, nothing twice.
     session.setFollow(false);
-    Append(path, Line("f", "0") + "\n");
+    AppendToFile(path, FirewallLine("f", "0") + "\n");
     session.setFollow(true);
     QTRY_COMPARE(Shown(session.table()), (QStringList{"f0", "d1", "b5", "a5", "e9"}));
     QCOMPARE(checker.faults, QStringList());
@@ -135,7 +122,7 @@ void LogSessionTest::filtersComeAndGoWithoutAReload()
 {
     TestFiles files;
     const QString path = files.write(QStringLiteral("fw.log"),
-                                     Line("a", "1") + "\n" + Line("b", "2") + "\n" + Line("a", "3") + "\n");
+                                     FirewallLine("a", "1") + "\n" + FirewallLine("b", "2") + "\n" + FirewallLine("a", "3") + "\n");
     LogSession session;
     ChangeChecker checker(session);
     QVERIFY(LoadAndWait(session, path));
@@ -173,14 +160,14 @@ void LogSessionTest::filtersComeAndGoWithoutAReload()
 void LogSessionTest::rotationGoesOnInTheNewFile()
 {
     TestFiles files;
-    const QString path = files.write(QStringLiteral("fw.log"), Line("old", "1") + "\n");
+    const QString path = files.write(QStringLiteral("fw.log"), FirewallLine("old", "1") + "\n");
     LogSession session;
     QVERIFY(LoadAndWait(session, path));
     session.setFollow(true);
     QSignalSpy rotated(&session, &LogSession::followedLogRotated);
-    Append(path, Line("last", "2") + "\n");
+    AppendToFile(path, FirewallLine("last", "2") + "\n");
     QVERIFY(QFile::rename(path, files.path(QStringLiteral("fw.log.1"))));
-    files.write(QStringLiteral("fw.log"), Line("new", "3") + "\n");
+    files.write(QStringLiteral("fw.log"), FirewallLine("new", "3") + "\n");
     session.follower()->check();
     QTRY_COMPARE(Shown(session.table()), (QStringList{"old1", "last2", "new3"}));
     QCOMPARE(rotated.size(), 1);
@@ -189,19 +176,19 @@ void LogSessionTest::rotationGoesOnInTheNewFile()
 void LogSessionTest::truncationOfALoadedLogAsksForAReload()
 {
     TestFiles files;
-    const QString path = files.write(QStringLiteral("fw.log"), Line("a") + "\n" + Line("b") + "\n");
+    const QString path = files.write(QStringLiteral("fw.log"), FirewallLine("a") + "\n" + FirewallLine("b") + "\n");
     LogSession session;
     QVERIFY(LoadAndWait(session, path));
     session.setFollow(true);
     QSignalSpy truncated(&session, &LogSession::followedLogTruncated);
-    files.write(QStringLiteral("fw.log"), Line("c") + "\n");
+    files.write(QStringLiteral("fw.log"), FirewallLine("c") + "\n");
     session.follower()->check();
     QTRY_COMPARE(truncated.size(), 1);
     // The listener reloads; following goes on from the new end.
     QVERIFY(LoadAndWait(session, path));
     QCOMPARE(Shown(session.table()), QStringList{"c53"});
     QVERIFY(session.isFollowing());
-    Append(path, Line("d") + "\n");
+    AppendToFile(path, FirewallLine("d") + "\n");
     QTRY_COMPARE(Shown(session.table()), (QStringList{"c53", "d53"}));
 }
 
@@ -210,16 +197,16 @@ void LogSessionTest::truncationOfALoadedLogAsksForAReload()
 void LogSessionTest::earlyShownLineIsTakenBack()
 {
     TestFiles files;
-    const QString path = files.write(QStringLiteral("fw.log"), Line("a") + "\n");
+    const QString path = files.write(QStringLiteral("fw.log"), FirewallLine("a") + "\n");
     LogSession session;
     ChangeChecker checker(session);
     QVERIFY(LoadAndWait(session, path));
     session.follower()->setQuietTime(50);
     session.setFollow(true);
-    Append(path, Line("b", "1"));
+    AppendToFile(path, FirewallLine("b", "1"));
     QTRY_COMPARE(Shown(session.table()), (QStringList{"a53", "b1"}));
     QCOMPARE(session.counters().NbDeny, 2);
-    Append(path, "0\n");
+    AppendToFile(path, "0\n");
     session.follower()->check();
     const LogTable &table = session.table();
     QTRY_COMPARE(table.cell(table.idAt(table.rowCount() - 1), ColOwner), QStringLiteral("app.exe0"));
@@ -234,7 +221,7 @@ void LogSessionTest::earlyShownLineIsTakenBack()
 void LogSessionTest::exportFollowTakesEachRowOnce()
 {
     TestFiles files;
-    const QString path = files.write(QStringLiteral("fw.log"), Line("a") + "\nnot a line\n" + Line("b") + "\n");
+    const QString path = files.write(QStringLiteral("fw.log"), FirewallLine("a") + "\nnot a line\n" + FirewallLine("b") + "\n");
     LogSession session;
     session.setKeepRows(false);
     QStringList taken;
@@ -250,12 +237,12 @@ void LogSessionTest::exportFollowTakesEachRowOnce()
     QCOMPARE(skipped, (QList<qint64>{1, 2}));
     QCOMPARE(session.table().totalRowCount(), 0);
 
-    Append(path, "bad\n" + Line("c") + "\n");
+    AppendToFile(path, "bad\n" + FirewallLine("c") + "\n");
     QTRY_COMPARE(taken, (QStringList{"a", "b", "c"}));
     QCOMPARE(skipped, (QList<qint64>{1, 2, 1, 4}));
 
     QSignalSpy truncated(&session, &LogSession::followedLogTruncated);
-    files.write(QStringLiteral("fw.log"), Line("d") + "\n");
+    files.write(QStringLiteral("fw.log"), FirewallLine("d") + "\n");
     session.follower()->check();
     QTRY_COMPARE(taken, (QStringList{"a", "b", "c", "d"}));
     QCOMPARE(truncated.size(), 1);
@@ -266,7 +253,7 @@ void LogSessionTest::exportFollowTakesEachRowOnce()
 void LogSessionTest::exportFollowKeepsTheLastLineOfARotatedFile()
 {
     TestFiles files;
-    const QString path = files.write(QStringLiteral("fw.log"), Line("a") + "\n" + Line("last"));
+    const QString path = files.write(QStringLiteral("fw.log"), FirewallLine("a") + "\n" + FirewallLine("last"));
     LogSession session;
     session.setKeepRows(false);
     session.follower()->setQuietTime(30);
@@ -280,7 +267,7 @@ void LogSessionTest::exportFollowKeepsTheLastLineOfARotatedFile()
     QTest::qWait(150); // the quiet time passes: the line is offered, and held back
     QCOMPARE(taken, QStringList{"a"});
     QVERIFY(QFile::rename(path, files.path(QStringLiteral("fw.log.1"))));
-    files.write(QStringLiteral("fw.log"), Line("new") + "\n");
+    files.write(QStringLiteral("fw.log"), FirewallLine("new") + "\n");
     session.follower()->check();
     QTRY_COMPARE(taken, (QStringList{"a", "last", "new"}));
 }
@@ -288,8 +275,8 @@ void LogSessionTest::exportFollowKeepsTheLastLineOfARotatedFile()
 void LogSessionTest::failedLoadBesideTheShownRowsChangesNothing()
 {
     TestFiles files;
-    const QString good = files.write(QStringLiteral("good.log"), Line("a") + "\n" + Line("b") + "\n");
-    const QString bad = files.write(QStringLiteral("bad.log"), Line("x") + "\nbroken\n");
+    const QString good = files.write(QStringLiteral("good.log"), FirewallLine("a") + "\n" + FirewallLine("b") + "\n");
+    const QString bad = files.write(QStringLiteral("bad.log"), FirewallLine("x") + "\nbroken\n");
     LogSession session;
     QVERIFY(LoadAndWait(session, good));
     session.addFilter(std::get<RowFilter>(RowFilter::Make({ColRule, FilterOperation::Equals, QStringLiteral("a")})));
@@ -300,7 +287,7 @@ void LogSessionTest::failedLoadBesideTheShownRowsChangesNothing()
     QCOMPARE(Shown(session.table()), QStringList{"a53"});
     QCOMPARE(session.filters().size(), 1);
 
-    const QString other = files.write(QStringLiteral("other.log"), Line("c") + "\n");
+    const QString other = files.write(QStringLiteral("other.log"), FirewallLine("c") + "\n");
     QVERIFY(session.loadKeepingShown(other).ok());
     QCOMPARE(finished.size(), 1);
     QCOMPARE(session.path(), other);
@@ -315,7 +302,7 @@ void LogSessionTest::cutLogClearsTheRows()
     TestFiles files;
     QByteArray text;
     for (int i = 0; i < 2000; ++i)
-        text += Line("r" + QByteArray::number(i)) + "\n";
+        text += FirewallLine("r" + QByteArray::number(i)) + "\n";
     const QString path = files.write(QStringLiteral("fw.log"), text);
     LogSession session;
     QVERIFY(LoadAndWait(session, path));

@@ -1,4 +1,5 @@
-// The structure of the help text: its lines, its empty lines and its indentation.
+// The help text: the program's title, the nine hints in order, and its
+// sections, each a heading over its items, apart by empty lines.
 
 #include "helptext.h"
 #include "messages.h"
@@ -6,58 +7,99 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
-#include <set>
 
 namespace {
-// Line numbers from 1, as the help view shows them.
-const std::set<int> EmptyLines = {2, 14, 16, 22, 27, 35, 38, 46, 51, 57, 60, 62, 64, 65};
-const std::set<int> Headings = {15, 17, 23, 28, 36, 39, 47, 52, 58, 59, 61};
-const std::set<int> Items = {18, 19, 20, 21, 24, 25, 26, 29, 30, 31, 32, 33, 34, 37,
-                             40, 41, 42, 43, 44, 45, 48, 49, 50, 53, 54, 55, 56};
 
-QString Line(const QStringList &lines, int number)
+// A section: its heading and the lines under it up to the next empty line;
+// empty when there is no such heading.
+QStringList Section(const QStringList &lines, const QString &heading)
 {
-    return lines.at(number - 1);
+    const qsizetype start = lines.indexOf(heading);
+    if (start < 0)
+        return {};
+    qsizetype end = start + 1;
+    while (end < lines.size() && !lines[end].isEmpty())
+        ++end;
+    return lines.mid(start, end - start);
 }
 
-TEST(HelpLines, TitleAndHintsAreThoseOfTheProgram)
+bool Matches(const char *pattern, const QString &line)
+{
+    return QRegularExpression(QString::fromLatin1(pattern)).match(line).hasMatch();
+}
+
+TEST(HelpLines, BeginWithTheTitleThenTheNineHintsInOrder)
 {
     const QStringList lines = HelpLines();
-    ASSERT_EQ(lines.size(), 65);
-    EXPECT_EQ(Line(lines, 1), QLatin1Char(' ') + AppTitleWithVersion());
-    EXPECT_EQ(Line(lines, 3), QStringLiteral(" Hints : "));
-    EXPECT_EQ(Line(lines, 4),
-              QStringLiteral("  1. In the Zoom panel, click on the port number to find the corresponding service"));
-    EXPECT_EQ(Line(lines, 9), QStringLiteral("      simply click on the refresh menu or on the refresh button"));
-    EXPECT_EQ(Line(lines, 13),
-              QStringLiteral("  9. To convert an IP address into hostname in the Zoom view, check Host Name"));
-    // Hints 1 to 9 in order, hint 5 on two lines.
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0], QLatin1Char(' ') + AppTitleWithVersion());
+    EXPECT_TRUE(lines[1].isEmpty());
+
+    const QStringList hints = Section(lines, QStringLiteral(" Hints : "));
+    ASSERT_EQ(lines.indexOf(QStringLiteral(" Hints : ")), 2);
+    const QRegularExpression numbered(QStringLiteral("^  (\\d)\\. \\S"));
     int hint = 0;
-    for (int number = 4; number <= 13; ++number) {
-        if (number == 9)
-            continue;
-        EXPECT_TRUE(Line(lines, number).startsWith(QStringLiteral("  %1. ").arg(++hint))) << number;
+    for (const QString &line : hints.mid(1)) {
+        const QRegularExpressionMatch match = numbered.match(line);
+        if (match.hasMatch())
+            EXPECT_EQ(match.captured(1).toInt(), ++hint) << line.toStdString();
+        else // a hint's second line, under its text
+            EXPECT_TRUE(hint > 0 && Matches("^ {6}\\S", line)) << line.toStdString();
     }
+    EXPECT_EQ(hint, 9);
+    EXPECT_TRUE(hints.contains(
+        QStringLiteral("  1. In the Zoom panel, click on the port number to find the corresponding service")));
+    EXPECT_TRUE(hints.contains(
+        QStringLiteral("  9. To convert an IP address into hostname in the Zoom view, check Host Name")));
+    const qsizetype refresh = hints.indexOf(QStringLiteral("      simply click on the refresh menu or on the refresh button"));
+    ASSERT_GT(refresh, 1);
+    EXPECT_TRUE(hints[refresh - 1].startsWith(QStringLiteral("  5. To refresh the log"))) << hints[refresh - 1].toStdString();
 }
 
-TEST(HelpLines, KeepsTheStructureOfEmptyLinesHeadingsAndItems)
+TEST(HelpLines, ListTheReleasesNewestFirstThenThePlansDefectsAndThanks)
 {
     const QStringList lines = HelpLines();
-    ASSERT_EQ(lines.size(), 65);
-    const QRegularExpression heading(QStringLiteral("^ \\S"));
-    const QRegularExpression item(QStringLiteral("^  - \\S"));
-    const QRegularExpression address(QStringLiteral("^ {11}\\S+$"));
-    for (int number = 14; number <= 65; ++number) {
-        const QString line = Line(lines, number);
-        if (EmptyLines.count(number))
-            EXPECT_TRUE(line.isEmpty()) << number;
-        else if (Headings.count(number))
-            EXPECT_TRUE(heading.match(line).hasMatch()) << number << ": " << line.toStdString();
-        else if (Items.count(number))
-            EXPECT_TRUE(item.match(line).hasMatch()) << number << ": " << line.toStdString();
-        else
-            EXPECT_TRUE(number == 63 && address.match(line).hasMatch()) << number << ": " << line.toStdString();
+    const QString history = QStringLiteral(" Release history :");
+    ASSERT_EQ(Section(lines, history), QStringList{history}); // an empty line under it, then the releases
+    const QStringList headings = {
+        history,
+        QStringLiteral(" Version %1 (November 2026)").arg(QLatin1String(AppVersion)),
+        QStringLiteral(" Version 0.3 (August 2026)"),
+        QStringLiteral(" Version 0.2 (May 2026)"),
+        QStringLiteral(" Version 0.1 (February 2026)"),
+        QStringLiteral(" Planned work :"),
+        QStringLiteral(" Known defects :"),
+        QStringLiteral(" Acknowledgements :"),
+    };
+    qsizetype previous = -1;
+    for (const QString &heading : headings) {
+        const qsizetype at = lines.indexOf(heading);
+        EXPECT_GT(at, previous) << heading.toStdString();
+        previous = at;
+        if (heading == history)
+            continue;
+        const QStringList section = Section(lines, heading);
+        EXPECT_GE(section.size(), 2) << heading.toStdString() << " has no items";
+        for (const QString &item : section.mid(1))
+            EXPECT_TRUE(Matches("^  - \\S", item)) << heading.toStdString() << ": " << item.toStdString();
+        EXPECT_TRUE(lines[lines.indexOf(heading) - 1].isEmpty()) << heading.toStdString();
     }
-    EXPECT_TRUE(Line(lines, 2).isEmpty());
+    EXPECT_TRUE(Section(lines, headings[1]).contains(QStringLiteral("  - The two port columns sort by number")));
 }
+
+TEST(HelpLines, EndWithTheAuthorsAndTheWebPage)
+{
+    const QStringList lines = HelpLines();
+    const QString written = QStringLiteral(" Written by the %1 developers.").arg(QLatin1String(AppTitle));
+    const qsizetype authors = lines.indexOf(written);
+    EXPECT_GT(authors, lines.indexOf(QStringLiteral(" Acknowledgements :")));
+    EXPECT_EQ(lines.indexOf(QStringLiteral("           https://fwlogview.example.org/")),
+              lines.indexOf(QStringLiteral(" News and new releases are on the program's web page :")) + 2);
+    // Every line is empty, a heading, an item, a hint or the indented address.
+    for (const QString &line : lines)
+        EXPECT_TRUE(line.isEmpty() || Matches("^ \\S", line) || Matches("^  (- |\\d\\. )\\S", line)
+                    || Matches("^ {6}\\S", line) || Matches("^ {11}https://\\S+$", line))
+            << line.toStdString();
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "columns.h"
 #include "filterform.h"
+#include "testclasses.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -12,7 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 constexpr int ColumnWidth = 80;
@@ -272,5 +273,5 @@ void TestFilterForm::operationChoice()
     QCOMPARE(calls_.first().operation, FilterOperation::Contains);
 }
 
-QTEST_MAIN(TestFilterForm)
+FWLOG_TEST_CLASS(TestFilterForm)
 #include "tst_filterform.moc"

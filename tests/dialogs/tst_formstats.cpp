@@ -3,10 +3,11 @@
 #include "formstats.h"
 #include "statschart.h"
 #include "twips.h"
+#include "testclasses.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 class TestFormStats : public QObject {
     Q_OBJECT
@@ -139,5 +140,5 @@ void TestFormStats::okClosesAndDeletes()
     QTRY_VERIFY(form.isNull());
 }
 
-QTEST_MAIN(TestFormStats)
+FWLOG_TEST_CLASS(TestFormStats)
 #include "tst_formstats.moc"

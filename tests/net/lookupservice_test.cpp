@@ -1,10 +1,11 @@
 // The background lookup service on a scripted resolver: the cache, the timeout, the
 // limit of lookups in flight, priorities and requests that end with their context.
 #include "lookupservice.h"
+#include "testclasses.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <condition_variable>
 #include <mutex>
@@ -264,5 +265,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(LookupServiceTest)
+FWLOG_TEST_CLASS(LookupServiceTest)
 #include "lookupservice_test.moc"

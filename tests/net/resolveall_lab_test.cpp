@@ -4,6 +4,7 @@
 #include "lookupservice.h"
 #include "netlab_env.h"
 #include "uifixture.h"
+#include "testclasses.h"
 
 #include <QProgressDialog>
 #include <QTableView>
@@ -15,13 +16,7 @@ private:
     std::optional<LabAddresses> lab;
 
 private slots:
-    void initTestCase()
-    {
-        QString whyNot;
-        lab = LabFromEnvironment(whyNot);
-        if (!lab)
-            QSKIP(qPrintable("namespace lab not available: " + whyNot));
-    }
+    void initTestCase() { FWLOG_QSKIP_OUTSIDE_LAB(lab); }
 
     void namesOfTheLabsAddressesFillTheColumns()
     {
@@ -48,5 +43,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ResolveAllLabTest)
+FWLOG_TEST_CLASS(ResolveAllLabTest)
 #include "resolveall_lab_test.moc"

@@ -8,6 +8,7 @@
 #include "ping.h"
 #include "resultsbox.h"
 #include "tools.h"
+#include "testclasses.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,7 +18,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <arpa/inet.h>
 
@@ -54,22 +55,15 @@ QString Escaped(const QString &address) { return QRegularExpression::escape(addr
 
 } // namespace
 
-class ToolsLabTest : public QObject {
+class ToolsLabTest : public ToolsWindowTest {
     Q_OBJECT
+
+public:
+    ToolsLabTest() : ToolsWindowTest(60000) {}
 
 private:
     std::optional<LabAddresses> lab;
-    QPointer<Tools> tools;
-    std::unique_ptr<MessageRecorder> recorder;
 
-    template <typename T> T *Control(const char *name) { return ToolsControl<T>(tools, name); }
-    QString Results() { return ToolsResults(tools); }
-    void Click(const char *button) { ClickToolsButton(tools, button); }
-    void Run(const char *button)
-    {
-        Click(button);
-        QVERIFY(WaitUntilIdle(tools, 60000));
-    }
     QString Status() { return Control<QLabel>("LabStatus")->text(); }
     QString Header(const QString &target)
     {
@@ -82,28 +76,10 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QString whyNot;
-        lab = LabFromEnvironment(whyNot);
-        if (!lab)
-            QSKIP(qPrintable("namespace lab not available: " + whyNot));
-    }
+    void initTestCase() { FWLOG_QSKIP_OUTSIDE_LAB(lab); }
 
-    void init()
-    {
-        recorder = std::make_unique<MessageRecorder>();
-        LookupService::Instance().ClearCache();
-        tools = new Tools;
-        tools->show();
-        QVERIFY(QTest::qWaitForWindowExposed(tools));
-    }
-
-    void cleanup()
-    {
-        delete tools.data();
-        recorder.reset();
-    }
+    void init() { openWindow(); }
+    void cleanup() { closeWindow(); }
 
     void traceListsBothRoutersThenTheTarget()
     {
@@ -359,5 +335,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ToolsLabTest)
+FWLOG_TEST_CLASS(ToolsLabTest)
 #include "tools_lab_test.moc"

@@ -7,6 +7,7 @@
 #include "resultsbox.h"
 #include "tools.h"
 #include "twips.h"
+#include "testclasses.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -19,7 +20,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QScrollBar>
-#include <QtTest>
+#include <QTest>
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -39,39 +40,12 @@ bool MayProbe() { return IcmpHandle::Open().has_value(); }
 
 } // namespace
 
-class ToolsTest : public QObject {
+class ToolsTest : public ToolsWindowTest {
     Q_OBJECT
 
-private:
-    QPointer<Tools> tools;
-    std::unique_ptr<MessageRecorder> recorder;
-
-    template <typename T> T *Control(const char *name) { return ToolsControl<T>(tools, name); }
-    QString Results() { return ToolsResults(tools); }
-    void Click(const char *button) { ClickToolsButton(tools, button); }
-    // Clicks and waits for the report.
-    void Run(const char *button)
-    {
-        Click(button);
-        QVERIFY(WaitUntilIdle(tools));
-    }
-    const QList<Message> &Messages() { return recorder->messages; }
-
 private slots:
-    void init()
-    {
-        recorder = std::make_unique<MessageRecorder>();
-        LookupService::Instance().ClearCache();
-        tools = new Tools;
-        tools->show();
-        QVERIFY(QTest::qWaitForWindowExposed(tools));
-    }
-
-    void cleanup()
-    {
-        delete tools.data();
-        recorder.reset();
-    }
+    void init() { openWindow(); }
+    void cleanup() { closeWindow(); }
 
     void controlsHaveTheirCaptionsPlacesAndSizes_data()
     {
@@ -398,5 +372,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ToolsTest)
+FWLOG_TEST_CLASS(ToolsTest)
 #include "tools_test.moc"

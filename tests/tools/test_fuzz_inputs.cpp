@@ -2,10 +2,11 @@
 // a check or crashed) through the same checks as the fuzz targets.
 
 #include "fuzzchecks.h"
+#include "testclasses.h"
 
 #include <QDir>
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 class TestFuzzInputs : public QObject {
     Q_OBJECT
@@ -57,5 +58,5 @@ void TestFuzzInputs::keptInputs()
     QVERIFY2(problem.empty(), problem.c_str());
 }
 
-QTEST_GUILESS_MAIN(TestFuzzInputs)
+FWLOG_TEST_CLASS(TestFuzzInputs)
 #include "test_fuzz_inputs.moc"

@@ -1,21 +1,17 @@
 // Runs the real fwlogtool binary on small logs in a temporary folder.
 
+#include "testclasses.h"
+#include "toolrun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 
 namespace {
-
-struct RunResult {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
 
 // One log line with a fixed date; `source` and `destination` are "address" or
 // "address:port".
@@ -66,41 +62,13 @@ private slots:
     void exportFollowOfMissingLog();
 
 private:
-    QString writeLog(const QByteArray &bytes);
-    RunResult run(const QStringList &arguments);
-
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<ToolFolder> tool_;
 };
 
 void TestFwlogtool::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-}
-
-QString TestFwlogtool::writeLog(const QByteArray &bytes)
-{
-    const QString path = dir_->filePath(QStringLiteral("fw.log"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
-
-RunResult TestFwlogtool::run(const QStringList &arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(dir_->path());
-    process.start(QStringLiteral(FWLOGTOOL_PATH), arguments);
-    RunResult result;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        result.err = "fwlogtool did not finish normally: " + process.readAllStandardError();
-        return result;
-    }
-    result.exitCode = process.exitCode();
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    tool_ = std::make_unique<ToolFolder>(QStringLiteral(FWLOGTOOL_PATH));
+    QVERIFY(tool_->isValid());
 }
 
 void TestFwlogtool::exportRows_data()
@@ -167,7 +135,7 @@ void TestFwlogtool::exportRows()
     QFETCH(QByteArray, log);
     QFETCH(QByteArray, expected);
 
-    const RunResult result = run(QStringList{"export"} + options + QStringList{writeLog(log)});
+    const RunResult result = tool_->run(QStringList{"export"} + options + QStringList{tool_->writeLog(log)});
     QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.out, expected);
@@ -190,7 +158,7 @@ void TestFwlogtool::stats()
     QFETCH(QByteArray, log);
     QFETCH(QByteArray, expected);
 
-    const RunResult result = run({"stats", writeLog(log)});
+    const RunResult result = tool_->run({"stats", tool_->writeLog(log)});
     QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.out, expected);
@@ -212,10 +180,10 @@ void TestFwlogtool::failedLoadKeepsEarlierRows()
 {
     QFETCH(QByteArray, log);
     QFETCH(int, badLine);
-    const QString path = writeLog(log);
+    const QString path = tool_->writeLog(log);
     const QByteArray keptRows = CsvHeader + DenyUdpCsv.repeated(badLine - 1);
 
-    const RunResult exported = run({"export", path});
+    const RunResult exported = tool_->run({"export", path});
     QCOMPARE(exported.exitCode, 1);
     QCOMPARE(exported.out, keptRows);
     QCOMPARE(exported.err.count('\n'), 1);
@@ -223,7 +191,7 @@ void TestFwlogtool::failedLoadKeepsEarlierRows()
     QVERIFY2(exported.err.contains(path.toUtf8()), exported.err.constData());
     QVERIFY2(exported.err.contains(QByteArray::number(badLine)), exported.err.constData());
 
-    const RunResult stats = run({"stats", path});
+    const RunResult stats = tool_->run({"stats", path});
     QCOMPARE(stats.exitCode, 1);
     QCOMPARE(stats.out, QByteArray());
     QCOMPARE(stats.err, exported.err);
@@ -243,9 +211,9 @@ void TestFwlogtool::missingOrUnreadableLog()
 {
     QFETCH(QString, command);
     QFETCH(QString, name);
-    const QString path = dir_->filePath(name);
+    const QString path = tool_->path(name);
 
-    const RunResult result = run({command, path});
+    const RunResult result = tool_->run({command, path});
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.out, QByteArray());
     QCOMPARE(result.err.count('\n'), 1);
@@ -274,9 +242,9 @@ void TestFwlogtool::usageErrors_data()
 void TestFwlogtool::usageErrors()
 {
     QFETCH(QStringList, arguments);
-    writeLog(DenyUdp);
+    tool_->writeLog(DenyUdp);
 
-    const RunResult result = run(arguments);
+    const RunResult result = tool_->run(arguments);
     QCOMPARE(result.exitCode, 2);
     QCOMPARE(result.out, QByteArray());
     QVERIFY2(result.err.contains("usage: fwlogtool export"), result.err.constData());
@@ -284,7 +252,7 @@ void TestFwlogtool::usageErrors()
 
 void TestFwlogtool::help()
 {
-    const RunResult result = run({"export", "--help"});
+    const RunResult result = tool_->run({"export", "--help"});
     QCOMPARE(result.exitCode, 0);
     QVERIFY(result.out.startsWith("usage: fwlogtool export [--follow] [--input-format FORMAT] [--format csv|tsv|json] LOGFILE\n"));
     QVERIFY(result.out.contains("netfilter"));
@@ -298,7 +266,7 @@ void TestFwlogtool::failedWriteIsReported()
         QSKIP("no /dev/full on this system");
     QProcess process;
     process.setStandardOutputFile(QStringLiteral("/dev/full"));
-    process.start(QStringLiteral(FWLOGTOOL_PATH), {"export", writeLog(DenyUdp)});
+    process.start(QStringLiteral(FWLOGTOOL_PATH), {"export", tool_->writeLog(DenyUdp)});
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 1);
     const QByteArray err = process.readAllStandardError();
@@ -331,7 +299,7 @@ void TestFwlogtool::linesAcrossReadBlocks()
         }
     }
 
-    const RunResult result = run({"export", "--format", "tsv", writeLog(log)});
+    const RunResult result = tool_->run({"export", "--format", "tsv", tool_->writeLog(log)});
     QCOMPARE(result.exitCode, 0);
     QList<QByteArray> rows = result.out.split('\n');
     QCOMPARE(rows.takeLast(), QByteArray());
@@ -348,8 +316,8 @@ void TestFwlogtool::linesAcrossReadBlocks()
 void TestFwlogtool::statsAgreeWithExportOnExampleLog()
 {
     const QString log = QStringLiteral(EXAMPLES_DIR "/firewall.log");
-    const RunResult stats = run({"stats", log});
-    const RunResult exported = run({"export", "--format", "tsv", log});
+    const RunResult stats = tool_->run({"stats", log});
+    const RunResult exported = tool_->run({"export", "--format", "tsv", log});
     QCOMPARE(stats.exitCode, 0);
     QCOMPARE(exported.exitCode, 0);
 
@@ -444,7 +412,7 @@ void TestFwlogtool::otherFormats()
     QFETCH(int, exitCode);
     QFETCH(QByteArray, expected);
 
-    const RunResult result = run(arguments + QStringList{writeLog(log)});
+    const RunResult result = tool_->run(arguments + QStringList{tool_->writeLog(log)});
     QCOMPARE(result.exitCode, exitCode);
     QCOMPARE(result.out, expected);
     if (exitCode == 0)
@@ -472,8 +440,8 @@ void TestFwlogtool::statsAgreeWithExportOnOtherFormats()
     QFETCH(int, rows);
     QFETCH(int, skipped);
     const QString log = QStringLiteral(EXAMPLES_DIR "/") + name;
-    const RunResult stats = run({"stats", log});
-    const RunResult exported = run({"export", "--format", "tsv", log});
+    const RunResult stats = tool_->run({"stats", log});
+    const RunResult exported = tool_->run({"export", "--format", "tsv", log});
     QCOMPARE(stats.exitCode, 0);
     QCOMPARE(exported.exitCode, 0);
 
@@ -511,8 +479,8 @@ void TestFwlogtool::exportFollowThroughAppendRotationAndTruncation()
         QVERIFY(file.open(QIODevice::Append));
         QCOMPARE(file.write(bytes), bytes.size());
     };
-    const QString path = writeLog(rule("first") + "\r\n");
-    const QString rotated = dir_->filePath(QStringLiteral("fw.log.1"));
+    const QString path = tool_->writeLog(rule("first") + "\r\n");
+    const QString rotated = tool_->path(QStringLiteral("fw.log.1"));
     QProcess tool;
     tool.start(QStringLiteral(FWLOGTOOL_PATH), {"export", "--follow", "--format", "tsv", path});
     QVERIFY(tool.waitForStarted());
@@ -534,10 +502,10 @@ void TestFwlogtool::exportFollowThroughAppendRotationAndTruncation()
 
     QVERIFY(QFile::rename(path, rotated));
     append(rotated, rule("last of old") + "\r\n");
-    QVERIFY(writeLog(rule("new") + "\r\n") == path);
+    QVERIFY(tool_->writeLog(rule("new") + "\r\n") == path);
     QTRY_COMPARE(rules(), (QList<QByteArray>{"first", "second", "half", "last of old", "new"}));
 
-    QVERIFY(writeLog(rule("rewritten") + "\r\n") == path); // shorter than what was read: truncated
+    QVERIFY(tool_->writeLog(rule("rewritten") + "\r\n") == path); // shorter than what was read: truncated
     QTRY_COMPARE(rules().size(), 6);
     QCOMPARE(rules().last(), QByteArray("rewritten"));
     append(path, "no log line\r\n" + rule("after") + "\r\n");
@@ -557,11 +525,11 @@ void TestFwlogtool::exportFollowThroughAppendRotationAndTruncation()
 
 void TestFwlogtool::exportFollowOfMissingLog()
 {
-    const RunResult result = run({"export", "--follow", dir_->filePath(QStringLiteral("none.log"))});
+    const RunResult result = tool_->run({"export", "--follow", tool_->path(QStringLiteral("none.log"))});
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.out, QByteArray());
     QVERIFY2(result.err.contains("does not exist"), result.err.constData());
 }
 
-QTEST_GUILESS_MAIN(TestFwlogtool)
+FWLOG_TEST_CLASS(TestFwlogtool)
 #include "test_fwlogtool.moc"

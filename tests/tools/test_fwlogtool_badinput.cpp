@@ -5,11 +5,13 @@
 
 #include "logloader.h"
 #include "logtable.h"
+#include "testclasses.h"
+#include "toolrun.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <unistd.h>
 
 namespace {
@@ -30,13 +32,7 @@ constexpr bool Sanitized = false;
 #endif
 
 // Runs a shell script in `dir`; $TOOL is fwlogtool and $LINE one good log line.
-struct ShellResult {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-ShellResult RunShell(const QString &dir, const QString &script)
+RunResult RunShell(const QString &dir, const QString &script)
 {
     QProcess process;
     process.setWorkingDirectory(dir);
@@ -45,17 +41,7 @@ ShellResult RunShell(const QString &dir, const QString &script)
     environment.insert(QStringLiteral("LINE"), QString::fromLatin1(DenyUdp));
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
-    ShellResult result;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        result.err = "did not finish normally: " + process.readAllStandardError();
-        return result;
-    }
-    result.exitCode = process.exitCode();
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return FinishProcess(process, 120000);
 }
 
 } // namespace
@@ -123,7 +109,7 @@ void TestFwlogtoolBadInput::badInputs()
     QFETCH(QByteArray, out);
     QFETCH(QByteArray, err);
     QTemporaryDir dir;
-    const ShellResult result = RunShell(dir.path(), script);
+    const RunResult result = RunShell(dir.path(), script);
     QVERIFY2(err.isEmpty() ? result.err.isEmpty() : result.err.contains(err), result.err.constData());
     QCOMPARE(result.exitCode, exitCode);
     QCOMPARE(result.out, out);
@@ -176,5 +162,5 @@ void TestFwlogtoolBadInput::viewerAndToolGiveTheSameCells()
     }
 }
 
-QTEST_GUILESS_MAIN(TestFwlogtoolBadInput)
+FWLOG_TEST_CLASS(TestFwlogtoolBadInput)
 #include "test_fwlogtool_badinput.moc"

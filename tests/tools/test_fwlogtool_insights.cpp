@@ -1,18 +1,14 @@
 // fwlogtool top, histogram and scans, run as a separate process on small logs
 // whose expected output was worked out by hand.
 
+#include "testclasses.h"
+#include "toolrun.h"
+
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
-
-struct RunResult {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
 
 // One log line. `date` is the Date cell ("dd/Mon/yyyy hh:mm:ss"); `source`
 // and `destination` are "address" or "address:port".
@@ -74,41 +70,13 @@ private slots:
     void usageErrors();
 
 private:
-    QString writeLog(const QByteArray &bytes);
-    RunResult run(const QStringList &arguments);
-
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<ToolFolder> tool_;
 };
 
 void TestInsightCommands::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-}
-
-QString TestInsightCommands::writeLog(const QByteArray &bytes)
-{
-    const QString path = dir_->filePath(QStringLiteral("fw.log"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
-
-RunResult TestInsightCommands::run(const QStringList &arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(dir_->path());
-    process.start(QStringLiteral(FWLOGTOOL_PATH), arguments);
-    RunResult result;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        result.err = "fwlogtool did not finish normally: " + process.readAllStandardError();
-        return result;
-    }
-    result.exitCode = process.exitCode();
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    tool_ = std::make_unique<ToolFolder>(QStringLiteral(FWLOGTOOL_PATH));
+    QVERIFY(tool_->isValid());
 }
 
 void TestInsightCommands::top_data()
@@ -183,7 +151,7 @@ void TestInsightCommands::top()
     QFETCH(QStringList, options);
     QFETCH(QByteArray, log);
     QFETCH(QByteArray, expected);
-    const RunResult result = run(QStringList{QStringLiteral("top")} + options + QStringList{writeLog(log)});
+    const RunResult result = tool_->run(QStringList{QStringLiteral("top")} + options + QStringList{tool_->writeLog(log)});
     QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.out, expected);
@@ -240,7 +208,7 @@ void TestInsightCommands::histogram()
     QFETCH(QStringList, options);
     QFETCH(QByteArray, log);
     QFETCH(QByteArray, expected);
-    const RunResult result = run(QStringList{QStringLiteral("histogram")} + options + QStringList{writeLog(log)});
+    const RunResult result = tool_->run(QStringList{QStringLiteral("histogram")} + options + QStringList{tool_->writeLog(log)});
     QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.out, expected);
@@ -303,7 +271,7 @@ void TestInsightCommands::scans()
     QFETCH(QStringList, options);
     QFETCH(QByteArray, log);
     QFETCH(QByteArray, expected);
-    const RunResult result = run(QStringList{QStringLiteral("scans")} + options + QStringList{writeLog(log)});
+    const RunResult result = tool_->run(QStringList{QStringLiteral("scans")} + options + QStringList{tool_->writeLog(log)});
     QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.out, expected);
@@ -326,12 +294,12 @@ void TestInsightCommands::failedLoadCountsEarlierLines()
     QFETCH(QByteArray, expected);
     const QByteArray log = Deny("192.0.2.1:5", "198.51.100.1:1") + Deny("192.0.2.1:5", "198.51.100.1:2")
                            + "1,[01/Dec/2026]\r\n" + Deny("192.0.2.1:5", "198.51.100.1:3");
-    const RunResult result = run(arguments + QStringList{writeLog(log)});
+    const RunResult result = tool_->run(arguments + QStringList{tool_->writeLog(log)});
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.out, expected);
     QVERIFY2(result.err.contains("Line 3 of"), result.err.constData());
 
-    const RunResult missing = run(arguments + QStringList{dir_->filePath(QStringLiteral("none.log"))});
+    const RunResult missing = tool_->run(arguments + QStringList{tool_->path(QStringLiteral("none.log"))});
     QCOMPARE(missing.exitCode, 1);
     QCOMPARE(missing.out, QByteArray());
     QVERIFY(!missing.err.isEmpty());
@@ -359,12 +327,12 @@ void TestInsightCommands::usageErrors()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, message);
-    const RunResult result = run(arguments + (arguments.size() > 1 ? QStringList{writeLog(Deny("192.0.2.1:5"))}
+    const RunResult result = tool_->run(arguments + (arguments.size() > 1 ? QStringList{tool_->writeLog(Deny("192.0.2.1:5"))}
                                                                      : QStringList{}));
     QCOMPARE(result.exitCode, 2);
     QCOMPARE(result.out, QByteArray());
     QVERIFY2(result.err.contains(message), result.err.constData());
 }
 
-QTEST_GUILESS_MAIN(TestInsightCommands)
+FWLOG_TEST_CLASS(TestInsightCommands)
 #include "test_fwlogtool_insights.moc"

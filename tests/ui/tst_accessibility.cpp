@@ -7,6 +7,7 @@
 #include "summaryview.h"
 #include "tools.h"
 #include "uifixture.h"
+#include "testclasses.h"
 
 #include <QAccessible>
 #include <QAbstractItemView>
@@ -393,5 +394,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AccessibilityTest)
+FWLOG_TEST_CLASS(AccessibilityTest)
 #include "tst_accessibility.moc"

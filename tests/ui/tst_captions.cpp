@@ -4,6 +4,7 @@
 #include "formstats.h"
 #include "twips.h"
 #include "uifixture.h"
+#include "testclasses.h"
 
 #include <QAbstractButton>
 #include <QFontDatabase>
@@ -123,5 +124,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(CaptionsTest)
+FWLOG_TEST_CLASS(CaptionsTest)
 #include "tst_captions.moc"

@@ -4,6 +4,7 @@
 #include "logloader.h"
 #include "logtablemodel.h"
 #include "uifixture.h"
+#include "testclasses.h"
 
 #include <QAction>
 #include <QApplication>
@@ -206,5 +207,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Form1ClipboardTest)
+FWLOG_TEST_CLASS(Form1ClipboardTest)
 #include "tst_form1_clipboard.moc"

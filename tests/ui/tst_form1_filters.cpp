@@ -5,6 +5,7 @@
 
 #include "filterbar.h"
 #include "formstats.h"
+#include "testclasses.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -17,45 +18,18 @@
 
 namespace {
 
-struct Row {
-    char type;
-    const char *rule;
-    const char *protocol;
-    const char *from;
-    const char *portTo;
-};
-
 // Rows are told apart by their time, 00:00:01 to 00:00:06.
 QStringList SixLines()
 {
-    const Row rows[] = {
-        {'1', "Block all", "TCP", "192.0.2.1", "80"},    {'2', "Allow web", "TCP", "10.0.0.7", "443"},
-        {'1', "Block all", "UDP", "203.0.113.9", "53"},  {'2', "Allow dns", "UDP", "10.0.0.7", "53"},
-        {'1', "Block all", "TCP", "192.0.2.200", "8080"}, {'1', "Other", "ICMP", "198.51.100.3", ""},
-    };
-    QStringList lines;
-    int second = 0;
-    for (const Row &row : rows) {
-        LineFields fields;
-        fields.type = row.type;
-        fields.time = QStringLiteral("00:00:0%1").arg(++second);
-        fields.rule = QString::fromLatin1(row.rule);
-        fields.action = row.type == '2' ? QStringLiteral("Permitted") : QStringLiteral("Blocked");
-        fields.protocol = QString::fromLatin1(row.protocol);
-        fields.from = QString::fromLatin1(row.from);
-        fields.portTo = QString::fromLatin1(row.portTo);
-        lines.append(LogLine(fields));
-    }
-    return lines;
-}
-
-// The rows' seconds in the present order, e.g. "3 2 6 1 5 4".
-QString Order(const LoadedViewer &viewer)
-{
-    QStringList seconds;
-    for (const QString &date : viewer.columnTexts(ColDate))
-        seconds.append(date.right(1));
-    return seconds.join(QLatin1Char(' '));
+    const QString permitted = QStringLiteral("Permitted");
+    return LinesOneSecondApart({
+        {.type = '1', .rule = "Block all", .protocol = "TCP", .from = "192.0.2.1", .portTo = "80"},
+        {.type = '2', .rule = "Allow web", .action = permitted, .protocol = "TCP", .from = "10.0.0.7", .portTo = "443"},
+        {.type = '1', .rule = "Block all", .protocol = "UDP", .from = "203.0.113.9", .portTo = "53"},
+        {.type = '2', .rule = "Allow dns", .action = permitted, .protocol = "UDP", .from = "10.0.0.7", .portTo = "53"},
+        {.type = '1', .rule = "Block all", .protocol = "TCP", .from = "192.0.2.200", .portTo = "8080"},
+        {.type = '1', .rule = "Other", .protocol = "ICMP", .from = "198.51.100.3", .portTo = ""},
+    });
 }
 
 QList<QToolButton *> CloseButtons(const LoadedViewer &viewer)
@@ -84,7 +58,7 @@ private slots:
         form.Filter(ColAction, QStringLiteral("  blocked ")); // 1 3 5 6
         QVERIFY(form.AddFilter({ColFrom, FilterOperation::AddressRange, QStringLiteral("192.0.2.0/24")})); // 1 5
         QVERIFY(form.AddFilter({ColPortTo, FilterOperation::PortRange, QStringLiteral("1-100")})); // 1
-        QCOMPARE(Order(viewer), QStringLiteral("1"));
+        QCOMPARE(RowSeconds(viewer), QStringLiteral("1"));
         QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("1 of 6 records"));
         QVERIFY(bar->isVisible());
         QCOMPARE(bar->filters(), (QStringList{"Action contains \"blocked\"", "From in address range 192.0.2.0/24",
@@ -96,11 +70,11 @@ private slots:
 
         CloseButtons(viewer)[1]->click(); // the address range
         QCOMPARE(bar->filters(), (QStringList{"Action contains \"blocked\"", "To port in port range 1-100"}));
-        QCOMPARE(Order(viewer), QStringLiteral("1 3"));
+        QCOMPARE(RowSeconds(viewer), QStringLiteral("1 3"));
         QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("2 of 6 records"));
 
         viewer.click("ClearFilters");
-        QCOMPARE(Order(viewer), QStringLiteral("1 2 3 4 5 6"));
+        QCOMPARE(RowSeconds(viewer), QStringLiteral("1 2 3 4 5 6"));
         QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("6 records"));
         QVERIFY(form.filters().isEmpty());
         QVERIFY(bar->isHidden());
@@ -150,9 +124,9 @@ private slots:
         QCOMPARE(viewer.form->currentRowNumber(), std::nullopt);
         QCOMPARE(viewer.selectedRow(), -1);
         viewer.clickHeader(ColPortTo); // sorts every row, the hidden ones too
-        QCOMPARE(Order(viewer), QStringLiteral("6 3 1 5"));
+        QCOMPARE(RowSeconds(viewer), QStringLiteral("6 3 1 5"));
         viewer.form->RemoveFilter(0);
-        QCOMPARE(Order(viewer), QStringLiteral("6 3 4 1 2 5"));
+        QCOMPARE(RowSeconds(viewer), QStringLiteral("6 3 4 1 2 5"));
         QCOMPARE(viewer.form->currentRowNumber(), 5);
         QCOMPARE(viewer.selectedRow(), 4);
     }
@@ -200,9 +174,9 @@ private slots:
             QTRY_VERIFY(!viewer.form->findChild<QMenu *>(QStringLiteral("ListContextMenu")));
         };
         menuAction(0, ColRule, "FilterOnValue"); // "Block all"
-        QCOMPARE(Order(viewer), QStringLiteral("1 3 5"));
+        QCOMPARE(RowSeconds(viewer), QStringLiteral("1 3 5"));
         menuAction(1, ColPortTo, "ExcludeValue"); // "53": 80 and 8080 stay
-        QCOMPARE(Order(viewer), QStringLiteral("1 5"));
+        QCOMPARE(RowSeconds(viewer), QStringLiteral("1 5"));
         QCOMPARE(viewer.control<FilterBar>("FilterBar")->filters(),
                  (QStringList{"Rule equals \"Block all\"", "To port does not equal \"53\""}));
     }
@@ -305,5 +279,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Form1FiltersTest)
+FWLOG_TEST_CLASS(Form1FiltersTest)
 #include "tst_form1_filters.moc"

@@ -1,6 +1,7 @@
 // The main window on logs of other formats: the status bar's note, the counts
 // and the colours of permitted, denied and logged-only rows.
 #include "uifixture.h"
+#include "testclasses.h"
 
 #include <QColor>
 #include <QLabel>
@@ -94,5 +95,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Form1FormatsTest)
+FWLOG_TEST_CLASS(Form1FormatsTest)
 #include "tst_form1_formats.moc"

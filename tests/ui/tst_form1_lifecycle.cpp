@@ -5,6 +5,7 @@
 #include "tools.h"
 #include "twips.h"
 #include "uifixture.h"
+#include "testclasses.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -332,5 +333,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Form1LifecycleTest)
+FWLOG_TEST_CLASS(Form1LifecycleTest)
 #include "tst_form1_lifecycle.moc"

@@ -5,6 +5,7 @@
 
 #include "follow.h"
 #include "logtablemodel.h"
+#include "testclasses.h"
 
 #include <QAction>
 #include <QFile>
@@ -266,5 +267,5 @@ void Form1LiveTest::exitCancelsTheRunningLoad()
     QVERIFY(viewer.recorder.messages.isEmpty());
 }
 
-QTEST_MAIN(Form1LiveTest)
+FWLOG_TEST_CLASS(Form1LiveTest)
 #include "tst_form1_live.moc"

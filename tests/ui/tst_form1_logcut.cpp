@@ -3,6 +3,7 @@
 // is told, and the program goes on.
 #include "follow.h"
 #include "uifixture.h"
+#include "testclasses.h"
 
 #include <QLineEdit>
 #include <QStatusBar>
@@ -108,5 +109,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Form1LogCutTest)
+FWLOG_TEST_CLASS(Form1LogCutTest)
 #include "tst_form1_logcut.moc"

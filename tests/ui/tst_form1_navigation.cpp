@@ -1,5 +1,6 @@
 // The log view's arrow buttons and the search bar.
 #include "uifixture.h"
+#include "testclasses.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -290,5 +291,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Form1NavigationTest)
+FWLOG_TEST_CLASS(Form1NavigationTest)
 #include "tst_form1_navigation.moc"

@@ -4,6 +4,7 @@
 #include "hostnames.h"
 #include "lookupservice.h"
 #include "uifixture.h"
+#include "testclasses.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -109,5 +110,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Form1ResolveTest)
+FWLOG_TEST_CLASS(Form1ResolveTest)
 #include "tst_form1_resolve.moc"

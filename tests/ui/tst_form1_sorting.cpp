@@ -2,6 +2,7 @@
 #include "uifixture.h"
 
 #include "filterform.h"
+#include "testclasses.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -12,46 +13,18 @@
 
 namespace {
 
-struct Row {
-    char type;
-    const char *rule;
-    const char *action;
-    const char *protocol;
-    const char *portFrom;
-    const char *portTo;
-};
-
 // Rows are told apart by their time, 00:00:01 to 00:00:06.
 QStringList SixLines()
 {
-    const Row rows[] = {
-        {'1', "b", "Blocked", "TCP", "443", "5"}, {'2', "A", "Permitted", "UDP", "80", "1"},
-        {'1', "c", "Blocked", "UDP", "", "30"},   {'2', "a", "Permitted", "TCP", "1024", "2"},
-        {'1', "B", "Blocked", "UDP", "999", ""},   {'1', "a", "Blocked", "TCP", "80", "4"},
-    };
-    QStringList lines;
-    int second = 0;
-    for (const Row &row : rows) {
-        LineFields fields;
-        fields.type = row.type;
-        fields.time = QStringLiteral("00:00:0%1").arg(++second);
-        fields.rule = QString::fromLatin1(row.rule);
-        fields.action = QString::fromLatin1(row.action);
-        fields.protocol = QString::fromLatin1(row.protocol);
-        fields.portFrom = QString::fromLatin1(row.portFrom);
-        fields.portTo = QString::fromLatin1(row.portTo);
-        lines.append(LogLine(fields));
-    }
-    return lines;
-}
-
-// The rows' seconds in the present order, e.g. "3 2 6 1 5 4".
-QString Order(const LoadedViewer &viewer)
-{
-    QStringList seconds;
-    for (const QString &date : viewer.columnTexts(ColDate))
-        seconds.append(date.right(1));
-    return seconds.join(QLatin1Char(' '));
+    const QString permitted = QStringLiteral("Permitted");
+    return LinesOneSecondApart({
+        {.type = '1', .rule = "b", .protocol = "TCP", .portFrom = "443", .portTo = "5"},
+        {.type = '2', .rule = "A", .action = permitted, .protocol = "UDP", .portFrom = "80", .portTo = "1"},
+        {.type = '1', .rule = "c", .protocol = "UDP", .portFrom = "", .portTo = "30"},
+        {.type = '2', .rule = "a", .action = permitted, .protocol = "TCP", .portFrom = "1024", .portTo = "2"},
+        {.type = '1', .rule = "B", .protocol = "UDP", .portFrom = "999", .portTo = ""},
+        {.type = '1', .rule = "a", .protocol = "TCP", .portFrom = "80", .portTo = "4"},
+    });
 }
 
 } // namespace
@@ -93,7 +66,7 @@ private slots:
         QVERIFY(viewer.start(SixLines()));
         for (int column : clicks)
             viewer.clickHeader(column);
-        QTEST(Order(viewer), "order");
+        QTEST(RowSeconds(viewer), "order");
         QTEST(viewer.form->sortState().numericSortAscending(), "numericAscending");
         QTEST(viewer.form->sortState().textSortAscending(), "textAscending");
         QTEST(viewer.form->sortedColumn(), "sortedColumn");
@@ -107,7 +80,7 @@ private slots:
         QVERIFY(viewer.start(SixLines()));
         viewer.header()->moveSection(viewer.header()->visualIndex(ColPortTo), 0);
         viewer.clickHeader(ColPortTo);
-        QCOMPARE(Order(viewer), QStringLiteral("5 2 4 6 1 3"));
+        QCOMPARE(RowSeconds(viewer), QStringLiteral("5 2 4 6 1 3"));
         QCOMPARE(viewer.form->sortedColumn(), int(ColPortTo));
     }
 
@@ -117,7 +90,7 @@ private slots:
         QVERIFY(viewer.start(SixLines()));
         viewer.clickRow(4); // 00:00:05
         viewer.clickHeader(ColPortFrom);
-        QCOMPARE(Order(viewer), QStringLiteral("3 2 6 1 5 4"));
+        QCOMPARE(RowSeconds(viewer), QStringLiteral("3 2 6 1 5 4"));
         QCOMPARE(viewer.form->currentRowNumber(), 5);
         QCOMPARE(viewer.selectedRow(), 4);
         viewer.clickHeader(ColRule);
@@ -159,7 +132,7 @@ private slots:
         viewer.trigger("Help");
         for (qsizetype i = 0; i + 1 < filters.size(); i += 2)
             viewer.form->Filter(filters[i].toInt(), filters[i + 1]);
-        QTEST(Order(viewer), "order");
+        QTEST(RowSeconds(viewer), "order");
         QTEST(viewer.text("LabNbItems"), "label");
         QCOMPARE(viewer.form->view(), View::Log);
         QCOMPARE(viewer.form->counters().NbDeny, 4); // the counts stay those of the load
@@ -179,7 +152,7 @@ private slots:
         dialog->findChild<QLineEdit *>(QStringLiteral("TxtFilter"))->setText(QStringLiteral(" udp "));
         dialog->findChild<QRadioButton *>(QStringLiteral("OptDisable"))->click();
         dialog->findChild<QPushButton *>(QStringLiteral("ComOk"))->click();
-        QCOMPARE(Order(viewer), QStringLiteral("2 3 5"));
+        QCOMPARE(RowSeconds(viewer), QStringLiteral("2 3 5"));
         QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("3 of 6 records"));
         QCOMPARE(viewer.header()->sectionSize(ColProtocol), 0);
         viewer.click("PicRefresh"); // brings back the rows and the column
@@ -214,5 +187,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Form1SortingTest)
+FWLOG_TEST_CLASS(Form1SortingTest)
 #include "tst_form1_sorting.moc"

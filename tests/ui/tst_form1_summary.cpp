@@ -6,6 +6,7 @@
 #include "summarychart.h"
 #include "summarytables.h"
 #include "summaryview.h"
+#include "testclasses.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -340,5 +341,5 @@ void Form1SummaryTest::sortWhileCountingCountsAgain()
     QCOMPARE(summary->topBox(TopTable::Sources)->entries(), before);
 }
 
-QTEST_MAIN(Form1SummaryTest)
+FWLOG_TEST_CLASS(Form1SummaryTest)
 #include "tst_form1_summary.moc"

@@ -5,6 +5,7 @@
 #include "settings.h"
 #include "twips.h"
 #include "uifixture.h"
+#include "testclasses.h"
 
 #include <QAction>
 #include <QApplication>
@@ -415,5 +416,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Form1WindowTest)
+FWLOG_TEST_CLASS(Form1WindowTest)
 #include "tst_form1_window.moc"

@@ -4,6 +4,7 @@
 #include "lookupservice.h"
 #include "tools.h"
 #include "uifixture.h"
+#include "testclasses.h"
 
 #include <QFile>
 #include <QLabel>
@@ -354,5 +355,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Form1ZoomTest)
+FWLOG_TEST_CLASS(Form1ZoomTest)
 #include "tst_form1_zoom.moc"

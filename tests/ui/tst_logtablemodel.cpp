@@ -5,10 +5,12 @@
 #include "logtable.h"
 #include "logtablemodel.h"
 #include "rowops.h"
-#include "uifixture.h"
+#include "testlog.h"
+#include "testclasses.h"
 
 #include <QAbstractItemModelTester>
 #include <QColor>
+#include <QTest>
 
 class LogTableModelTest : public QObject {
     Q_OBJECT
@@ -99,5 +101,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(LogTableModelTest)
+FWLOG_TEST_CLASS(LogTableModelTest)
 #include "tst_logtablemodel.moc"

@@ -1,6 +1,7 @@
 // The real program, started once: it loads a log from config.ini in its
 // working directory, runs, and closes in order when asked to end.
 #include "uifixture.h"
+#include "testclasses.h"
 
 #include <QFile>
 #include <QProcess>
@@ -90,5 +91,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ViewerSmokeTest)
+FWLOG_TEST_CLASS(ViewerSmokeTest)
 #include "tst_viewer_smoke.moc"

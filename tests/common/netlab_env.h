@@ -28,6 +28,16 @@ struct LabAddresses {
 // then can no probe to a lab address leave this machine.
 std::optional<LabAddresses> LabFromEnvironment(QString &whyNot);
 
+// In a QtTest class's initTestCase: the lab's addresses into `lab`, or the
+// whole class skipped with the reason when this process is not inside the lab.
+#define FWLOG_QSKIP_OUTSIDE_LAB(lab)                                                                                 \
+    do {                                                                                                            \
+        QString whyNot;                                                                                             \
+        lab = LabFromEnvironment(whyNot);                                                                           \
+        if (!lab)                                                                                                   \
+            QSKIP(qPrintable("namespace lab not available: " + whyNot));                                            \
+    } while (false)
+
 // Holds the lab's DNS server stopped (SIGSTOP) for as long as it lives: queries reach it
 // and wait unanswered, as with a server that has gone silent. It continues on destruction.
 class DnsServerPause {
