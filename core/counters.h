@@ -35,5 +35,14 @@ struct RequestCounters {
         NbICMP += other.NbICMP;
     }
 
+    void subtract(const RequestCounters &other)
+    {
+        NbPermit -= other.NbPermit;
+        NbDeny -= other.NbDeny;
+        NbTCP -= other.NbTCP;
+        NbUDP -= other.NbUDP;
+        NbICMP -= other.NbICMP;
+    }
+
     friend bool operator==(const RequestCounters &, const RequestCounters &) = default;
 };

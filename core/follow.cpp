@@ -278,12 +278,8 @@ namespace {
 
 RequestCounters difference(const RequestCounters &after, const RequestCounters &before)
 {
-    RequestCounters d;
-    d.NbPermit = after.NbPermit - before.NbPermit;
-    d.NbDeny = after.NbDeny - before.NbDeny;
-    d.NbTCP = after.NbTCP - before.NbTCP;
-    d.NbUDP = after.NbUDP - before.NbUDP;
-    d.NbICMP = after.NbICMP - before.NbICMP;
+    RequestCounters d = after;
+    d.subtract(before);
     return d;
 }
 

@@ -217,11 +217,7 @@ void LogSession::withdrawUnterminatedLine()
 {
     heldBackLine_.clear();
     const FollowFeed::Withdrawn withdrawn = feed_->withdraw();
-    counters_.NbPermit -= withdrawn.counters.NbPermit;
-    counters_.NbDeny -= withdrawn.counters.NbDeny;
-    counters_.NbTCP -= withdrawn.counters.NbTCP;
-    counters_.NbUDP -= withdrawn.counters.NbUDP;
-    counters_.NbICMP -= withdrawn.counters.NbICMP;
+    counters_.subtract(withdrawn.counters);
     if (const std::optional<RowId> gone = withdrawn.row) {
         rearrange([gone = *gone](LogTable &table) {
             if (!table.withdrawLastRow(gone))
@@ -242,11 +238,7 @@ void LogSession::takeTruncation()
 
 void LogSession::appendLiveRows(RowBlock rows, const RequestCounters &counters)
 {
-    counters_.NbPermit += counters.NbPermit;
-    counters_.NbDeny += counters.NbDeny;
-    counters_.NbTCP += counters.NbTCP;
-    counters_.NbUDP += counters.NbUDP;
-    counters_.NbICMP += counters.NbICMP;
+    counters_.add(counters);
     if (!rows.empty())
         placeLiveRows(rows, counters);
     if (!keepRows_)
