@@ -121,6 +121,10 @@ BackgroundLoad::~BackgroundLoad()
     cancel();
     for (const auto &job : retired_)
         job->thread->wait();
+    // Letters not delivered go under the lock the workers posted them with
+    // (their end, seen through Qt's wait, is invisible to ThreadSanitizer).
+    const std::lock_guard lock(mailLock_);
+    mail_.clear();
 }
 
 void BackgroundLoad::start(const QString &path, bool holdBackUnterminated)
@@ -142,21 +146,15 @@ void BackgroundLoad::start(const QString &path, bool holdBackUnterminated)
             interval,
             [this, job](RowBlocks &blocks, qsizetype textEnd) {
                 const char *bytes = job->text.constData(); // read here: only this thread changes the buffer
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, job, blocks = std::move(blocks), bytes, textEnd]() mutable {
-                        takeBlocks(job, blocks, bytes, textEnd);
-                    },
-                    Qt::QueuedConnection);
+                post([this, job, blocks = std::move(blocks), bytes, textEnd]() mutable {
+                    takeBlocks(job, blocks, bytes, textEnd);
+                });
             },
             [this, job](std::shared_ptr<const MappedFile> mapped, qint64 linesEnd) {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, job, mapped = std::move(mapped), linesEnd]() mutable {
-                        if (job == current_)
-                            table_.adoptMapping(std::move(mapped), linesEnd);
-                    },
-                    Qt::QueuedConnection);
+                post([this, job, mapped = std::move(mapped), linesEnd]() mutable {
+                    if (job == current_)
+                        table_.adoptMapping(std::move(mapped), linesEnd);
+                });
             });
         ParallelLoadOptions options;
         options.read.keepText = true;
@@ -170,16 +168,39 @@ void BackgroundLoad::start(const QString &path, bool holdBackUnterminated)
             if (step == lastStep)
                 return;
             lastStep = step;
-            QMetaObject::invokeMethod(
-                this, [this, job, position, length] { if (job == current_) emit progress(position, length); },
-                Qt::QueuedConnection);
+            post([this, job, position, length] {
+                if (job == current_)
+                    emit progress(position, length);
+            });
         };
         const LoadResult result = LoadLogParallel(job->path, sink, job->text, options);
-        QMetaObject::invokeMethod(
-            this, [this, job, blocks = std::move(sink.rest()), result]() mutable { finish(job, blocks, result); },
-            Qt::QueuedConnection);
+        post([this, job, blocks = std::move(sink.rest()), result]() mutable { finish(job, blocks, result); });
     }));
     job->thread->start();
+}
+
+void BackgroundLoad::post(std::function<void()> letter)
+{
+    bool wake = false;
+    {
+        const std::lock_guard lock(mailLock_);
+        wake = mail_.empty();
+        mail_.push_back(std::move(letter));
+    }
+    // By name: Qt carries no closure of ours, only the wake-up.
+    if (wake)
+        QMetaObject::invokeMethod(this, "deliverMail", Qt::QueuedConnection);
+}
+
+void BackgroundLoad::deliverMail()
+{
+    std::vector<std::function<void()>> letters;
+    {
+        const std::lock_guard lock(mailLock_);
+        letters.swap(mail_);
+    }
+    for (auto &letter : letters)
+        letter();
 }
 
 void BackgroundLoad::cancel()

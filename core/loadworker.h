@@ -6,6 +6,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // Loads a log into a LogTable without blocking the thread that owns the table:
@@ -48,6 +49,11 @@ signals:
 
 private:
     struct Job;
+    // The workers hand their results to the owner's thread through a queue of
+    // our own under a std::mutex, so that ThreadSanitizer sees the hand-over
+    // (Qt's lock is not instrumented); Qt's queued call only wakes the owner.
+    void post(std::function<void()> letter);
+    Q_INVOKABLE void deliverMail();
     void takeBlocks(const std::shared_ptr<Job> &job, RowBlocks &blocks, const char *bytes, qsizetype textEnd);
     void finish(const std::shared_ptr<Job> &job, RowBlocks &blocks, const LoadResult &result);
     void reapStoppedJobs();
@@ -59,4 +65,6 @@ private:
     // Cancelled jobs whose threads may still run; their buffers stay alive
     // until the threads end, in case the table still looked at one.
     std::vector<std::shared_ptr<Job>> retired_;
+    std::mutex mailLock_;
+    std::vector<std::function<void()>> mail_; // delivered in the order posted
 };
