@@ -16,6 +16,8 @@ inline constexpr char ConfigError[] = "Configuration file not found or corrupted
 inline constexpr char ConfigErrorTitle[] = "Error !";
 inline constexpr char LogError[] = "Korvel Logfile not found, please check your config file";
 inline constexpr char LogErrorTitle[] = "Error !!!";
+// A log the user named (on the command line, by File > Open, by a drop); %1: its file name.
+inline constexpr char LogOpenError[] = "The log %1 cannot be opened.";
 inline constexpr char NoItemFound[] = "No item found !";
 inline constexpr char SearchResultsTitle[] = "Search Results";
 inline constexpr char SocketsCleanupError[] = "Windows Sockets error occurred in Cleanup.";

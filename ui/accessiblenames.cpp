@@ -4,7 +4,9 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -85,6 +87,10 @@ const ControlText Names[] = {
     {"Tools", "TxtResults", "Results"},
     {"Tools", "TxtPAcket", "Number of packets"},
     {"Tools", "TxtChars", "Chars per packet"},
+    // The frames inside "Host information" go by their own titles.
+    {"Tools", "FrameHost", "IP/Hostname"},
+    {"Tools", "FrameTrace", "Trace Route"},
+    {"Tools", "LabStatus", "Trace status"},
 };
 
 // What a control shows, where its tooltip does not say it: the value labels of
@@ -144,7 +150,7 @@ struct TabChain {
 
 const TabChain TabChains[] = {
     {"Form1",
-     {"PicRefresh", "PicFilter", "SSTab1", "ClearFilters", "ListView1", "HelpList", "TxtFrom", "ComlookupFrom",
+     {"PicRefresh", "FollowButton", "PicFilter", "SSTab1", "ClearFilters", "ListView1", "HelpList", "TxtFrom", "ComlookupFrom",
       "TxtPortFrom", "TxtProto", "TxtTo", "ComlookupTo", "TxtPortTo", "TxtDir", "Command1", "ButInf", "ButSup",
       "Command2", "SummaryBucket", "HistogramChart", "SummaryShowRows", "SummaryTop0Table", "SummaryTop1Table",
       "SummaryTop2Table", "SummaryTop3Table", "SummaryTop4Table", "ScanMinPorts", "ScanWindow",
@@ -246,6 +252,11 @@ void ApplyGeneralRules(QWidget *window)
             box->setTabChangesFocus(true);
         else if (auto *view = qobject_cast<QAbstractItemView *>(control))
             view->setTabKeyNavigation(false);
+        // The text field inside an editable box is what takes the focus: it
+        // goes by the box's name.
+        if (auto *box = qobject_cast<QComboBox *>(control); box && box->lineEdit()
+            && box->lineEdit()->accessibleName().isEmpty())
+            box->lineEdit()->setAccessibleName(box->accessibleName());
     }
 }
 

@@ -49,14 +49,29 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     return result;
 }
 
+namespace {
+
+QString UserConfigFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/fwlogview");
+}
+
+} // namespace
+
 QString ConfigFileToRead()
 {
     const QString local = QString::fromLatin1(ConfigFileName);
     if (QFileInfo::exists(local))
         return local;
-    const QString user = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                         + QStringLiteral("/fwlogview/") + QString::fromLatin1(ConfigFileName);
+    const QString user = UserConfigFolder() + QLatin1Char('/') + local;
     return QFileInfo::exists(user) ? user : local;
+}
+
+QString ConfigSearchDescription()
+{
+    return QStringLiteral("Looked for %1 in the working directory (%2) and in the configuration folder (%3).")
+        .arg(QString::fromLatin1(ConfigFileName), QDir::toNativeSeparators(QDir::currentPath()),
+             QDir::toNativeSeparators(UserConfigFolder()));
 }
 
 std::optional<AppConfig> StartConfig(const StartOptions &options)

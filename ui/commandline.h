@@ -31,6 +31,8 @@ CommandLine ParseCommandLine(const QStringList &arguments);
 // file: config.ini in the working directory or, when it is missing there,
 // $XDG_CONFIG_HOME/fwlogview/config.ini (default ~/.config/fwlogview/).
 QString ConfigFileToRead();
+// Where ConfigFileToRead looks, for the message when none is found.
+QString ConfigSearchDescription();
 
 // The configuration to start with. With a log file on the command line, that
 // file replaces line 2 of the configuration, and no readable config.ini means

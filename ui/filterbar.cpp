@@ -3,18 +3,21 @@
 #include "accessiblenames.h"
 
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
-// A chip's text wants at most this width and gives way down to a few
-// characters when the chips do not fit, cut in the middle; the chip's tooltip
-// has the whole text.
-constexpr int ChipTextWidth = 260;
+constexpr int Margin = 2;
+constexpr int Spacing = 4;
 
+// A chip's description, cut as ElideFilterDescription says; the whole text is
+// the label's accessible name and the chip's tooltip.
 class ElidedLabel : public QLabel {
 public:
     ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent), text_(text)
@@ -22,19 +25,16 @@ public:
         setObjectName(QStringLiteral("FilterChipText"));
         setAccessibleName(text);
     }
-    QString fullText() const { return text_; }
-    QSize sizeHint() const override
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text_) + 2, fontMetrics().height()}; }
+    QSize minimumSizeHint() const override
     {
-        return {std::min(fontMetrics().horizontalAdvance(text_) + 2, ChipTextWidth), fontMetrics().height()};
+        return {fontMetrics().horizontalAdvance(QStringLiteral("Ab…yz")), fontMetrics().height()};
     }
-    QSize minimumSizeHint() const override { return {fontMetrics().horizontalAdvance(QStringLiteral("Ab…yz")), fontMetrics().height()}; }
-
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text_, Qt::ElideMiddle, width()));
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, ElideFilterDescription(text_, fontMetrics(), width()));
     }
 
 private:
@@ -43,45 +43,99 @@ private:
 
 } // namespace
 
+QString ElideFilterDescription(const QString &text, const QFontMetrics &metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    const qsizetype open = text.indexOf(QLatin1Char('"'));
+    const qsizetype close = text.lastIndexOf(QLatin1Char('"'));
+    if (open < 0 || close <= open)
+        return metrics.elidedText(text, Qt::ElideMiddle, width);
+    const QString before = text.left(open + 1);
+    const QString after = text.mid(close);
+    const int room = width - metrics.horizontalAdvance(before) - metrics.horizontalAdvance(after);
+    return before + metrics.elidedText(text.mid(open + 1, close - open - 1), Qt::ElideMiddle, std::max(room, 0))
+           + after;
+}
+
 FilterBar::FilterBar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FilterBar"));
     setAutoFillBackground(true);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(2, 1, 2, 1);
-    row->setSpacing(4);
-    auto *caption = new QLabel(QStringLiteral("Filters:"), this);
-    caption->setObjectName(QStringLiteral("FilterBarCaption"));
-    row->addWidget(caption);
-    chips_ = new QHBoxLayout;
-    chips_->setSpacing(4);
-    row->addLayout(chips_);
-    row->addStretch(1);
+    caption_ = new QLabel(QStringLiteral("Filters:"), this);
+    caption_->setObjectName(QStringLiteral("FilterBarCaption"));
     clearButton_ = new QPushButton(QStringLiteral("Clear filters"), this);
     clearButton_->setObjectName(QStringLiteral("ClearFilters"));
     clearButton_->setToolTip(QStringLiteral("Show every row again (Ctrl+Shift+L)"));
     clearButton_->setFocusPolicy(Qt::TabFocus);
-    row->addWidget(clearButton_);
     connect(clearButton_, &QPushButton::clicked, this, &FilterBar::clearRequested);
+}
+
+int FilterBar::heightForWidth(int width) const
+{
+    return arrange(width, false);
+}
+
+QSize FilterBar::sizeHint() const
+{
+    return {400, heightForWidth(400)};
+}
+
+void FilterBar::resizeEvent(QResizeEvent *event)
+{
+    arrange(event->size().width(), true);
+}
+
+// The caption, then the chips left to right, a chip that does not fit going
+// to the next row (cut only when it is wider than a row), then "Clear
+// filters" at the right of the last row. Returns the height of the rows; with
+// `place`, the controls are moved there too.
+int FilterBar::arrange(int width, bool place) const
+{
+    const int rowHeight = std::max(clearButton_->sizeHint().height(), caption_->sizeHint().height());
+    const int indent = Margin + caption_->sizeHint().width() + Spacing;
+    const int rowEnd = width - Margin;
+    int x = indent;
+    int y = Margin;
+    const auto put = [&](QWidget *control, int controlWidth) {
+        if (x > indent && x + controlWidth > rowEnd) {
+            x = indent;
+            y += rowHeight + Spacing;
+        }
+        controlWidth = std::max(std::min(controlWidth, rowEnd - x), 0);
+        if (place)
+            control->setGeometry(x, y, controlWidth, rowHeight);
+        x += controlWidth + Spacing;
+    };
+    if (place)
+        caption_->setGeometry(Margin, Margin, caption_->sizeHint().width(), rowHeight);
+    for (QWidget *chip : chips_)
+        put(chip, chip->sizeHint().width());
+    const int clearWidth = clearButton_->sizeHint().width();
+    put(clearButton_, clearWidth);
+    if (place) // at the right end of its row
+        clearButton_->move(std::max(clearButton_->x(), rowEnd - clearWidth), clearButton_->y());
+    return y + rowHeight + Margin;
 }
 
 void FilterBar::setFilters(const QStringList &descriptions)
 {
     descriptions_ = descriptions;
     // A chip may be the sender of the click that led here: it goes later.
-    while (QLayoutItem *item = chips_->takeAt(0)) {
-        QWidget *chip = item->widget();
+    for (QWidget *chip : std::exchange(chips_, {})) {
         chip->hide();
         chip->setParent(nullptr);
         chip->deleteLater();
-        delete item;
     }
     QList<QWidget *> removeButtons;
     for (int index = 0; index < descriptions.size(); ++index) {
         QWidget *chip = makeChip(index, descriptions[index]);
-        chips_->addWidget(chip);
+        chip->show();
+        chips_.append(chip);
         removeButtons.append(chip->findChild<QToolButton *>(QStringLiteral("RemoveFilter")));
     }
+    arrange(width(), true);
+    updateGeometry();
     // Tab reaches the chips from left to right, then "Clear filters".
     PlaceInTabOrderBefore(clearButton_, removeButtons);
 }

@@ -52,9 +52,9 @@ void FilterForm::CreateControls()
     LabFilter1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Place(LabFilter1, 120, 360, 735, 375);
 
-    // The user may type in the box, but only picking an entry (from the list,
-    // or by the arrow keys) chooses a column: no completion, no new entries, no
-    // entry chosen when a typed name loses the focus, and Enter means "Ok".
+    // The user picks a column from the list (or by the arrow keys) or types
+    // its name, which counts when the dialog ends: no completion, no new
+    // entries, and Enter means "Ok".
     CombCol = MakeControl<QComboBox>(FrameFilter, "CombCol");
     CombCol->setEditable(true);
     CombCol->setInsertPolicy(QComboBox::NoInsert);
@@ -132,9 +132,27 @@ void FilterForm::CombOp_Click(int index)
     TxtFilter->setPlaceholderText(examples.value(ChosenOperation));
 }
 
+// The column that the box names: the picked one while its name stands there
+// (two columns are called "Port"), else the column of the typed name, in any
+// case; -1 for a name of no column.
+int FilterForm::NamedColumn() const
+{
+    const QString typed = TrimSpaces(CombCol->currentText());
+    if (typed.compare(CombCol->itemText(ChosenColumn), Qt::CaseInsensitive) == 0)
+        return ChosenColumn;
+    return CombCol->findText(typed, Qt::MatchFixedString);
+}
+
 // A filter that is not valid changes nothing: the reason shows, the dialog stays.
 void FilterForm::ComOK_Click()
 {
+    const int column = NamedColumn();
+    if (column < 0) {
+        LabError->setText(QStringLiteral("No column is named \"%1\".").arg(TrimSpaces(CombCol->currentText())));
+        CombCol->setFocus();
+        return;
+    }
+    ChosenColumn = column;
     const QString text = TrimSpaces(TxtFilter->text());
     const FilterSpec spec{ChosenColumn, ChosenOperation, text};
     if (!text.isEmpty()) {

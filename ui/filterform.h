@@ -39,6 +39,7 @@ private:
     void CreateControls();
     void Form_Load();
     void CombCol_Click(int index);
+    int NamedColumn() const;
     void CombOp_Click(int index);
     void ComOK_Click();
     void ComCancel_Click();

@@ -27,6 +27,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QLayout>
@@ -62,6 +63,7 @@ bool Form1::Form_Load(const StartOptions &options)
 {
     // The window is on screen while the configuration and the log are read;
     // only its own painting gets through meanwhile, no user input.
+    ShowRecordCount();    // the count, never the designed caption
     layout()->activate(); // the window takes its real size before it is centred
     if (!RestoreWindowState()) {
         if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -74,11 +76,13 @@ bool Form1::Form_Load(const StartOptions &options)
 
     const std::optional<AppConfig> config = StartConfig(options);
     if (!config) {
-        ShowMessage(QString::fromLatin1(Msg::ConfigError), QString::fromLatin1(Msg::ConfigErrorTitle), StyleStop);
+        ShowMessage(QString::fromLatin1(Msg::ConfigError), QString::fromLatin1(Msg::ConfigErrorTitle), StyleStop,
+                    ConfigSearchDescription());
         close();
         return false;
     }
     Config = *config;
+    logNamedByUser_ = !options.LogFile.isEmpty() || !logPathOverride_.isEmpty();
     if (!logPathOverride_.isEmpty())
         Config.LogPath = logPathOverride_;
     // The window answers while the log loads; the start is done when it has loaded.
@@ -90,7 +94,10 @@ bool Form1::Form_Load(const StartOptions &options)
     });
     if (!outcome)
         loading.exec();
-    if (outcome != LoadOutcome::Loaded) {
+    // The log of config.ini must load; one the user named may fail, and the
+    // window stays with File > Open at hand.
+    const bool loaded = outcome == LoadOutcome::Loaded;
+    if (!loaded && !logNamedByUser_) {
         close();
         return false;
     }
@@ -102,7 +109,8 @@ bool Form1::Form_Load(const StartOptions &options)
     // is taken, so the refresh button still returns to the designed one.
     started_ = true;
     RestoreListState();
-    ShowOpenLog();
+    if (loaded)
+        ShowOpenLog();
     return true;
 }
 
@@ -163,11 +171,26 @@ bool Form1::LoadLogKeepingShown(const QString &path)
         session_->loadKeepingShown(path, [this](qint64 position, qint64 length) { ShowProgress(position, length); });
     if (!result.ok()) {
         ProgBar->hide();
-        ShowMessage(QString::fromLatin1(Msg::LogError), QString::fromLatin1(Msg::LogErrorTitle), StyleStop,
-                    result.error.describe());
+        ShowOpenFailure(path, result.error.describe());
         return false;
     }
     return true;
+}
+
+// The box for a log that failed to load: the log of config.ini points the
+// user to the file; one the user named is named with the cause.
+void Form1::ShowLoadFailure(const QString &detail)
+{
+    if (logNamedByUser_)
+        ShowOpenFailure(Config.LogPath, detail);
+    else
+        ShowMessage(QString::fromLatin1(Msg::LogError), QString::fromLatin1(Msg::LogErrorTitle), StyleStop, detail);
+}
+
+void Form1::ShowOpenFailure(const QString &path, const QString &detail)
+{
+    ShowMessage(QString::fromLatin1(Msg::LogOpenError).arg(QFileInfo(path).fileName()),
+                QString::fromLatin1(AppTitle), StyleStop, detail);
 }
 
 // The picture is tiled under the rows; an empty path removes it.
@@ -327,7 +350,10 @@ void Form1::ShowRecordCount()
         return;
     LabNbItems->setText(count);
     LabNbItems->adjustSize(); // FitRecordCount follows the new size
-    AnnounceTextChange(LabNbItems);
+    // A load changes the count several times a second; a screen reader hears
+    // the count it ends with (LoadFinished).
+    if (!session_->isLoading())
+        AnnounceTextChange(LabNbItems);
 }
 
 // A longer count may need more room: LayOutClient gives it its place.

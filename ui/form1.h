@@ -97,6 +97,8 @@ public:
     bool AddFilter(const FilterSpec &spec, QString *error = nullptr);
     void RemoveFilter(qsizetype index);
     void ClearFilters();
+    // Edit > Undo: the filters before the last removal or clearing.
+    void UndoFilterChange();
     const FilterStack &filters() const { return session_->filters(); }
     // Whether a row passes the active filters: for rows that arrive later.
     bool RowPassesFilters(RowId id) const { return session_->filters().passes(session_->table(), id); }
@@ -166,6 +168,10 @@ private:
     void Form_Unload();
     void LoadLog(const QString &path, LoadDone done);
     bool LoadLogKeepingShown(const QString &path);
+    void ShowLoadFailure(const QString &detail);
+    void ShowOpenFailure(const QString &path, const QString &detail);
+    void KeepFiltersForUndo();
+    void FitContentColumns();
     bool SetBackgroundPicture(const QString &path);
     void ShowProgress(qint64 position, qint64 length);
     // The log's format and its lines that were not entries, in the status bar (form1_formatnotice.cpp).
@@ -301,9 +307,12 @@ private:
     // Live logs.
     LoadDone loadDone_;
     QString logPathOverride_;
+    QList<QList<FilterSpec>> filterUndo_; // the stacks before each removal or clearing, oldest first
+    bool logNamedByUser_ = false; // the shown log came from the command line or File > Open, not config.ini
     // The list's top row when a followed log's rows arrive; nothing when its end was in view.
     std::optional<RowRef> keptTopRow_;
     QToolButton *FollowButton = nullptr;
+    QLabel *FollowStatus = nullptr; // "Following" in the status bar
 
     QPointer<FilterForm> filterForm_;
     QPointer<FormStats> formStats_;

@@ -187,3 +187,19 @@ void Form1::ConnectControls()
     connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this, &Form1::ListView1_ColumnClick);
     connect(ListView1, &QTableView::customContextMenuRequested, this, &Form1::ShowListMenu);
 }
+
+// IPv6 addresses and ICMP types are wider than the start widths: after a load,
+// From, To and Protocol grow to their content, unless the user sized them.
+void Form1::FitContentColumns()
+{
+    QHeaderView *header = ListView1->horizontalHeader();
+    for (int column : {ColFrom, ColTo, ColProtocol}) {
+        const int start = TwipsLayout::TwipsRect(0, 0, StartWidthsTwips[size_t(column)], 0, logicalDpiX()).width();
+        if (header->sectionSize(column) != start)
+            continue;
+        // The fit takes the header's text too: only wider cells count.
+        ListView1->resizeColumnToContents(column);
+        const bool cellsWider = header->sectionSize(column) > header->sectionSizeHint(column);
+        header->resizeSection(column, cellsWider ? std::max(start, header->sectionSize(column)) : start);
+    }
+}

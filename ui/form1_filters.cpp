@@ -67,6 +67,8 @@ bool Form1::AddFilter(const FilterSpec &spec, QString *error)
     const RowFilter &filter = std::get<RowFilter>(made);
     if (!LogTextIntact())
         return true; // the rows are gone or being read again: nothing to filter
+    filterUndo_.clear(); // what was removed before no longer goes back under this one
+    menus_.UndoSubMenu->setEnabled(false);
     session_->addFilter(filter);
     ShowFilterChange(false);
     return true;
@@ -77,6 +79,7 @@ void Form1::RemoveFilter(qsizetype index)
 {
     if (index < 0 || index >= session_->filters().size() || !LogTextIntact())
         return;
+    KeepFiltersForUndo();
     session_->removeFilter(index);
     ShowFilterChange(true);
 }
@@ -85,8 +88,34 @@ void Form1::ClearFilters()
 {
     if (session_->filters().isEmpty() && !session_->table().isFiltered())
         return;
+    KeepFiltersForUndo();
     session_->clearFilters();
     ShowFilterChange(true);
+}
+
+// Removing a chip or clearing the filters can be undone (Edit > Undo).
+void Form1::KeepFiltersForUndo()
+{
+    QList<FilterSpec> kept;
+    const FilterStack &filters = session_->filters();
+    for (qsizetype i = 0; i < filters.size(); ++i)
+        kept.append(filters.at(i).spec());
+    if (!kept.isEmpty())
+        filterUndo_.append(kept);
+    menus_.UndoSubMenu->setEnabled(!filterUndo_.isEmpty());
+}
+
+// The filters as they were before the last removal or clearing, in their order.
+void Form1::UndoFilterChange()
+{
+    if (filterUndo_.isEmpty() || !LogTextIntact())
+        return;
+    const QList<FilterSpec> kept = filterUndo_.takeLast();
+    session_->clearFilters();
+    for (const FilterSpec &spec : kept)
+        session_->addFilter(std::get<RowFilter>(RowFilter::Make(spec))); // made once already: valid
+    menus_.UndoSubMenu->setEnabled(!filterUndo_.isEmpty());
+    ShowFilterChange(false);
 }
 
 void Form1::ClearFiltersSubMenu_Click()
@@ -97,6 +126,8 @@ void Form1::ClearFiltersSubMenu_Click()
 // The reloads clear the rows with the filters; nothing to show until they are loaded.
 void Form1::DropFilters()
 {
+    filterUndo_.clear();
+    menus_.UndoSubMenu->setEnabled(false);
     filterBar_->setFilters({});
     menus_.ClearFiltersSubMenu->setEnabled(false);
     LayOutClient(centralWidget()->size());
@@ -130,7 +161,7 @@ void Form1::PlaceFilterBar()
         return;
     const bool show = !session_->filters().isEmpty() && view_ == View::Log;
     const QRect area = ListView1->geometry();
-    const int barHeight = show ? filterBar_->sizeHint().height() : 0;
+    const int barHeight = show ? filterBar_->heightForWidth(area.width()) : 0;
     filterBar_->setGeometry(area.left(), area.top(), area.width(), barHeight);
     filterBar_->setVisible(show);
     ListView1->setGeometry(area.adjusted(0, barHeight, 0, 0));

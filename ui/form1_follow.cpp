@@ -6,6 +6,7 @@
 #include "logtablemodel.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
@@ -19,6 +20,7 @@ void Form1::setFollow(bool on)
         menus_.FollowAction->setChecked(on);
     }
     session_->setFollow(on);
+    FollowStatus->setVisible(on);
 }
 
 void Form1::FollowAction_Toggled(bool on)
@@ -38,16 +40,14 @@ void Form1::ConnectSession()
             SelectFirstRowIfNone();
     });
     connect(session_.get(), &LogSession::rowsReset, this, &Form1::RowsReplaced);
+    // The count follows the list at every change, during a load too.
+    for (const auto changed : {&LogSession::rowsAppended, &LogSession::rowsRearranged, &LogSession::rowsReset})
+        connect(session_.get(), changed, this, &Form1::ShowRecordCount);
     connect(session_.get(), &LogSession::liveRowsAboutToArrive, this, &Form1::LiveRowsAboutToArrive);
     connect(session_.get(), &LogSession::liveRowsArrived, this, &Form1::LiveRowsArrived);
     connect(session_.get(), &LogSession::linesSkipped, this, &Form1::ShowSkippedLinesNotice);
     connect(session_.get(), &LogSession::followedLogRotated, this, &Form1::FollowedLogRotated);
     connect(session_.get(), &LogSession::followedLogTruncated, this, &Form1::FollowedLogTruncated);
-    // A withdrawn last line changes the count.
-    connect(session_.get(), &LogSession::rowsRearranged, this, [this] {
-        if (!session_->isLoading())
-            ShowRecordCount();
-    });
 }
 
 void Form1::LiveRowsAboutToArrive()

@@ -3,6 +3,7 @@
 // need the whole log wait for the end.
 #include "form1.h"
 
+#include "accessiblenames.h"
 #include "filterform.h"
 #include "logtablemodel.h"
 #include "messages.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -29,12 +31,17 @@ void Form1::CreateLiveControls()
     FollowButton->setObjectName(QStringLiteral("FollowButton"));
     FollowButton->setDefaultAction(menus_.FollowAction);
     FollowButton->setAutoRaise(true);
-    FollowButton->setFocusPolicy(Qt::NoFocus);
+    FollowButton->setFocusPolicy(Qt::TabFocus);
     // It sits left of the filter picture, next to the record count (LayOutClient).
     TwipsLayout::Place(FollowButton, FollowButtonLeftTwips, 0, 240, 240);
     FollowButton->setIconSize(FollowButton->size() - QSize(4, 4));
 
     statusBar()->setSizeGripEnabled(false);
+    // Says in words what the button's state shows.
+    FollowStatus = new QLabel(QStringLiteral("Following"), this);
+    FollowStatus->setObjectName(QStringLiteral("FollowStatus"));
+    statusBar()->addPermanentWidget(FollowStatus);
+    FollowStatus->hide();
     BuildFormatNotice();
 }
 
@@ -61,15 +68,17 @@ void Form1::LoadFinished(const LoadResult &result)
     EnableWholeLogCommands(true);
     SelectFirstRowIfNone();
     const LoadDone done = std::exchange(loadDone_, {});
+    ShowRecordCount();
+    AnnounceTextChange(LabNbItems);
     ShowFormatNotice(result);
     if (!result.ok()) {
-        ShowMessage(QString::fromLatin1(Msg::LogError), QString::fromLatin1(Msg::LogErrorTitle), StyleStop,
-                    result.error.describe());
+        ShowLoadFailure(result.error.describe());
         if (done)
             done(LoadOutcome::Failed);
         return;
     }
     ProgBar->hide();
+    FitContentColumns();
     WatchLogFile();
     if (done)
         done(LoadOutcome::Loaded);

@@ -5,6 +5,7 @@
 #include "logtablemodel.h"
 #include "messages.h"
 #include "settings.h"
+#include "shortcutsdialog.h"
 
 #include <QAction>
 #include <QDragEnterEvent>
@@ -48,6 +49,7 @@ void Form1::ConnectMenus()
     connect(menus_.RecentMenu, &QMenu::aboutToShow, this, &Form1::FillRecentMenu);
     connect(menus_.ReloadSubMenu, &QAction::triggered, this, &Form1::PicRefresh_Click);
     connect(menus_.CopySubMenu, &QAction::triggered, this, &Form1::CopySubMenu_Click);
+    connect(menus_.UndoSubMenu, &QAction::triggered, this, &Form1::UndoFilterChange);
     connect(menus_.SelectAllSubMenu, &QAction::triggered, this, [this] {
         ShowLogView();
         ListView1->selectAll();
@@ -60,6 +62,11 @@ void Form1::ConnectMenus()
     connect(menus_.ViewSubMenus[0], &QAction::triggered, this, &Form1::ShowLogView);
     connect(menus_.ViewSubMenus[1], &QAction::triggered, this, &Form1::OpenZoomView);
     connect(menus_.ViewSubMenus[2], &QAction::triggered, this, &Form1::Help_Click);
+    connect(menus_.ShortcutsSubMenu, &QAction::triggered, this, [this] {
+        auto *dialog = new ShortcutsDialog(menuBar(), this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    });
 }
 
 void Form1::OpenSubMenu_Click()
@@ -87,6 +94,7 @@ bool Form1::OpenLog(const QString &path)
     if (!LoadLogKeepingShown(path))
         return false;
     Config.LogPath = path;
+    logNamedByUser_ = true;
     CurrentRow = SelectedRow();
     ShowRecordCount();
     searchBar_->StartFromFirstRow();

@@ -4,7 +4,10 @@
 
 #include "accessiblenames.h"
 #include "tools.h"
+#include "windowplacement.h"
 #include "zoompanel.h"
+
+#include <QScreen>
 
 void Form1::CreateZoomPanel()
 {
@@ -49,6 +52,8 @@ void Form1::SendAddressToTools(const QString &address)
     if (!tools_) {
         tools_ = new Tools;
         MakeAccessible(tools_);
+        if (const QScreen *where = screen())
+            tools_->move(PlaceBeside(frameGeometry(), tools_->size(), where->availableGeometry()));
     }
     tools_->show();
     tools_->raise();

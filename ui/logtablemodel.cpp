@@ -16,17 +16,15 @@ double RelativeLuminance(const QColor &colour)
     return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
 }
 
-// The colour mixed towards white, step by step, until it reads on `background`.
-QColor ReadableOn(QColor colour, const QColor &background)
+} // namespace
+
+QColor ReadableOn(QColor colour, const QColor &background, double wanted)
 {
-    constexpr double Wanted = 4.5;
     const auto lighter = [](int channel) { return std::min(255, channel + (255 - channel) / 4 + 1); };
-    for (int step = 0; step < 20 && ContrastRatio(colour, background) < Wanted; ++step)
+    for (int step = 0; step < 20 && ContrastRatio(colour, background) < wanted; ++step)
         colour = QColor(lighter(colour.red()), lighter(colour.green()), lighter(colour.blue()));
     return colour;
 }
-
-} // namespace
 
 double ContrastRatio(const QColor &a, const QColor &b)
 {

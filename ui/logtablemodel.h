@@ -20,6 +20,9 @@ struct RowColours {
 RowColours RowColoursFor(const QPalette &palette);
 // The contrast ratio of two colours (1 to 21), as accessibility guidelines define it.
 double ContrastRatio(const QColor &a, const QColor &b);
+// The colour mixed towards white, step by step, until its contrast with
+// `background` is at least `wanted` (4.5:1 for text, 3:1 for pictures).
+QColor ReadableOn(QColor colour, const QColor &background, double wanted = 4.5);
 
 // A thin item model over the rows of a LogTable: the eleven columns of the log
 // line and the two host-name columns, one row per table position. Texts are cut from the table only for the cell and role that

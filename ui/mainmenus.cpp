@@ -52,6 +52,12 @@ void AddFileMenu(QMainWindow *window, MainMenus &menus)
 void AddEditMenu(QMainWindow *window, MainMenus &menus)
 {
     QMenu *menu = AddMenu(window->menuBar(), "EditMenu", QStringLiteral("&Edit"));
+    menus.UndoSubMenu = AddAction(menu, "UndoSubMenu", QStringLiteral("&Undo"),
+                                  QKeySequence::keyBindings(QKeySequence::Undo));
+    menus.UndoSubMenu->setToolTip(QStringLiteral("Bring back the filters removed or cleared last"));
+    menus.UndoSubMenu->setEnabled(false);
+    window->addAction(menus.UndoSubMenu); // the shortcut works in every view
+    menu->addSeparator();
     menus.CopySubMenu = AddAction(menu, "CopySubMenu", QStringLiteral("&Copy"),
                                   QKeySequence::keyBindings(QKeySequence::Copy));
     menus.SelectAllSubMenu = AddAction(menu, "SelectAllSubMenu", QStringLiteral("Select &All"),
@@ -73,6 +79,8 @@ void AddViewMenu(QMainWindow *window, MainMenus &menus)
     QList<QKeySequence> helpKeys = QKeySequence::keyBindings(QKeySequence::HelpContents);
     helpKeys.append(QKeySequence(Qt::CTRL | Qt::Key_3));
     menus.ViewSubMenus[2] = AddAction(menu, "ViewHelpSubMenu", QStringLiteral("&Help"), helpKeys);
+    menu->addSeparator();
+    menus.ShortcutsSubMenu = AddAction(menu, "ShortcutsSubMenu", QStringLiteral("Keyboard &Shortcuts"));
 }
 
 void AddOptionsMenu(QMainWindow *window, MainMenus &menus)
@@ -95,6 +103,7 @@ void AddOptionsMenu(QMainWindow *window, MainMenus &menus)
     menus.FollowAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     menus.FollowAction->setToolTip(QStringLiteral("Follow the log: show lines as they are appended (Ctrl+Shift+F)"));
     menus.FollowAction->setIcon(window->style()->standardIcon(QStyle::SP_ArrowDown));
+    menus.FollowAction->setIconVisibleInMenu(false); // the menu shows its check mark
     menu->addAction(menus.FollowAction);
     window->addAction(menus.FollowAction); // the shortcut works in every view
 }

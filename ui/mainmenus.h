@@ -20,6 +20,7 @@ struct MainMenus {
     QAction *ExportSubMenu = nullptr;
     QAction *ExitSubMenu = nullptr;
     // Edit
+    QAction *UndoSubMenu = nullptr; // brings back removed or cleared filters
     QAction *CopySubMenu = nullptr;
     QAction *SelectAllSubMenu = nullptr;
     QAction *FindSubMenu = nullptr;
@@ -27,6 +28,7 @@ struct MainMenus {
     QAction *FindPreviousSubMenu = nullptr;
     // View: Log, Zoom, Help
     std::array<QAction *, 3> ViewSubMenus{};
+    QAction *ShortcutsSubMenu = nullptr;
     // Options
     QAction *ResAddressSubMenu = nullptr;
     QAction *FilerSubMenu = nullptr;

@@ -1,16 +1,19 @@
 #include "pictures.h"
 
+#include "logtablemodel.h"
+
+#include <QGuiApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
+#include <QPalette>
 
 namespace {
 
 constexpr int Size = 32;
-const QColor Ink(40, 70, 140);
 
 // A triangle pointing left or right, filling most of the height.
-void DrawArrow(QPainter &p, qreal left, bool pointsRight)
+void DrawArrow(QPainter &p, qreal left, bool pointsRight, const QColor &ink)
 {
     QPainterPath path;
     const qreal tip = pointsRight ? left + 12 : left;
@@ -19,20 +22,20 @@ void DrawArrow(QPainter &p, qreal left, bool pointsRight)
     path.lineTo(tip, 16);
     path.lineTo(back, 26);
     path.closeSubpath();
-    p.fillPath(path, Ink);
+    p.fillPath(path, ink);
 }
 
-void DrawBar(QPainter &p, qreal left)
+void DrawBar(QPainter &p, qreal left, const QColor &ink)
 {
-    p.fillRect(QRectF(left, 6, 3, 20), Ink);
+    p.fillRect(QRectF(left, 6, 3, 20), ink);
 }
 
-void DrawMagnifier(QPainter &p, const QColor &glass)
+void DrawMagnifier(QPainter &p, const QColor &glass, const QColor &ink)
 {
-    p.setPen(QPen(Ink, 3));
+    p.setPen(QPen(ink, 3));
     p.setBrush(glass);
     p.drawEllipse(QRectF(4, 4, 16, 16));
-    p.setPen(QPen(Ink, 5, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(ink, 5, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(19, 19), QPointF(27, 27));
 }
 
@@ -50,7 +53,7 @@ void DrawRefresh(QPainter &p)
     p.fillPath(head, green);
 }
 
-void DrawFunnel(QPainter &p)
+void DrawFunnel(QPainter &p, const QColor &ink)
 {
     QPainterPath path;
     path.moveTo(3, 5);
@@ -60,52 +63,77 @@ void DrawFunnel(QPainter &p)
     path.lineTo(13, 24);
     path.lineTo(13, 16);
     path.closeSubpath();
-    p.setPen(QPen(Ink, 2));
+    p.setPen(QPen(ink, 2));
     p.setBrush(QColor(250, 200, 60));
     p.drawPath(path);
 }
 
-void Draw(QPainter &p, Picture picture)
+void Draw(QPainter &p, Picture picture, const QColor &ink)
 {
     switch (picture) {
     case Picture::First:
-        DrawBar(p, 7);
-        DrawArrow(p, 11, false);
+        DrawBar(p, 7, ink);
+        DrawArrow(p, 11, false, ink);
         break;
     case Picture::Previous:
-        DrawArrow(p, 10, false);
+        DrawArrow(p, 10, false, ink);
         break;
     case Picture::Zoom:
-        DrawMagnifier(p, QColor(200, 225, 255));
+        DrawMagnifier(p, QColor(200, 225, 255), ink);
         break;
     case Picture::Next:
-        DrawArrow(p, 10, true);
+        DrawArrow(p, 10, true, ink);
         break;
     case Picture::Last:
-        DrawArrow(p, 10, true);
-        DrawBar(p, 22);
+        DrawArrow(p, 10, true, ink);
+        DrawBar(p, 22, ink);
         break;
     case Picture::Refresh:
         DrawRefresh(p);
         break;
     case Picture::Filter:
-        DrawFunnel(p);
+        DrawFunnel(p, ink);
         break;
     case Picture::Lookup:
-        DrawMagnifier(p, QColor(255, 255, 255));
+        DrawMagnifier(p, QColor(255, 255, 255), ink);
         break;
     }
 }
 
 } // namespace
 
+namespace {
+
+// Draws the picture whenever a button paints it, in the colours of the
+// palette of that moment, so a switch to a dark palette recolours it.
+class PictureEngine : public QIconEngine {
+public:
+    explicit PictureEngine(Picture picture) : picture_(picture) {}
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (mode == QIcon::Disabled)
+            painter->setOpacity(0.4);
+        painter->translate(rect.topLeft());
+        painter->scale(rect.width() / double(Size), rect.height() / double(Size));
+        Draw(*painter, picture_, PictureInk(QGuiApplication::palette()));
+        painter->restore();
+    }
+    QIconEngine *clone() const override { return new PictureEngine(picture_); }
+
+private:
+    Picture picture_;
+};
+
+} // namespace
+
+QColor PictureInk(const QPalette &palette)
+{
+    return ReadableOn(QColor(40, 70, 140), palette.color(QPalette::Button), 3.0);
+}
+
 QIcon PictureIcon(Picture picture)
 {
-    QPixmap pixmap(Size, Size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    Draw(painter, picture);
-    painter.end();
-    return QIcon(pixmap);
+    return QIcon(new PictureEngine(picture));
 }

@@ -1,5 +1,7 @@
 #include "summarychart.h"
 
+#include "logtablemodel.h"
+
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -10,8 +12,6 @@
 namespace {
 
 // The list's colours: denied red, permitted blue.
-const QColor DeniedColour(255, 0, 0);
-const QColor PermittedColour(0, 0, 255);
 
 } // namespace
 
@@ -36,7 +36,7 @@ void HistogramChart::updateSpokenText()
     if (current_ >= 0)
         name += QStringLiteral(": ") + describeBar(current_).replace(QLatin1Char('\n'), QStringLiteral(", "));
     setAccessibleName(name);
-    setAccessibleDescription(bars_.empty() ? QStringLiteral("No line has a readable date.")
+    setAccessibleDescription(bars_.empty() ? emptyText()
                                            : QStringLiteral("%1 bars from %2 to %3. Left and Right choose a bar, "
                                                             "with Shift they select a time range.")
                                                  .arg(bars_.size())
@@ -44,8 +44,21 @@ void HistogramChart::updateSpokenText()
                                                       SummaryTimeText(bars_.back().start + bucketSeconds_)));
 }
 
+QString HistogramChart::emptyText() const
+{
+    return counting_ ? QStringLiteral("Counting...") : QStringLiteral("No line has a readable date.");
+}
+
+void HistogramChart::showCounting()
+{
+    setBars({}, bucketSeconds_);
+    counting_ = true;
+    updateSpokenText();
+}
+
 void HistogramChart::setBars(std::vector<HistogramBar> bars, qint64 bucketSeconds)
 {
+    counting_ = false;
     bars_ = std::move(bars);
     bucketSeconds_ = bucketSeconds;
     anchor_ = current_ = -1;
@@ -116,7 +129,7 @@ void HistogramChart::paintEvent(QPaintEvent *)
     const QRect plot = plotArea();
     if (bars_.empty()) {
         painter.setPen(palette().color(QPalette::Text));
-        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("No line has a readable date."));
+        painter.drawText(rect(), Qt::AlignCenter, emptyText());
         return;
     }
     const qint64 most = std::max<qint64>(tallest(), 1);
@@ -128,15 +141,16 @@ void HistogramChart::paintEvent(QPaintEvent *)
                                 plot.height()),
                          palette().color(QPalette::Highlight).lighter(170));
     }
+    const RowColours colours = RowColoursFor(palette()); // the list's red and blue, readable on this background
     for (size_t i = 0; i < bars_.size(); ++i) {
         const HistogramBar &bar = bars_[i];
         const double x = plot.left() + double(i) * barWidth;
         const double width = std::max(barWidth - (barWidth > 4 ? 1.0 : 0.0), 1.0);
         const double permittedHeight = double(bar.permitted) * plot.height() / double(most);
         const double deniedHeight = double(bar.denied) * plot.height() / double(most);
-        painter.fillRect(QRectF(x, plot.bottom() + 1 - permittedHeight, width, permittedHeight), PermittedColour);
+        painter.fillRect(QRectF(x, plot.bottom() + 1 - permittedHeight, width, permittedHeight), colours.other);
         painter.fillRect(QRectF(x, plot.bottom() + 1 - permittedHeight - deniedHeight, width, deniedHeight),
-                         DeniedColour);
+                         colours.deny);
     }
     drawAxis(painter, plot);
 }

@@ -18,6 +18,9 @@ public:
     explicit HistogramChart(QWidget *parent = nullptr);
 
     void setBars(std::vector<HistogramBar> bars, qint64 bucketSeconds);
+    // While the rows are counted the chart says so, and no bar shows; the
+    // next setBars() ends it.
+    void showCounting();
     const std::vector<HistogramBar> &bars() const { return bars_; }
     void clearSelection();
     // The selected range, from the first selected bucket's start to the end of
@@ -48,12 +51,14 @@ private:
     qint64 tallest() const;
     void drawAxis(QPainter &painter, const QRect &plot) const;
     void updateSpokenText();
+    QString emptyText() const;
 
     std::vector<HistogramBar> bars_;
     qint64 bucketSeconds_ = BucketSize::Hour;
     int anchor_ = -1;  // the bar where the drag began
     int current_ = -1; // the bar where it is now
     bool dragging_ = false;
+    bool counting_ = false;
 };
 
 // "2026-12-01 03:00", the way the summary writes times.

@@ -227,6 +227,7 @@ void SummaryView::startCounting()
     for (size_t p = 0; p < ids.size(); ++p)
         ids[p] = table_.idAt(qsizetype(p));
     status_->setText(QStringLiteral("Counting %1 rows...").arg(ids.size()));
+    chart_->showCounting();
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     const LogTable *table = &table_;
     watcher_.setFuture(QtConcurrent::run([table, ids = std::move(ids), rule = scans_->rule(), cancel = cancel_] {
@@ -293,9 +294,10 @@ void SummaryView::updateSelectionText()
 {
     const auto range = chart_->selectedRange();
     showRows_->setEnabled(range.has_value());
+    // Its last second, as in the filter that "Show these rows" makes.
     if (range)
-        selection_->setText(QStringLiteral("Selected: %1 to %2").arg(SummaryTimeText(range->first),
-                                                                     SummaryTimeText(range->second)));
+        selection_->setText(QStringLiteral("Selected: %1 to %2").arg(SummaryTimeText(range->first, true),
+                                                                     SummaryTimeText(range->second - 1, true)));
     else
         selection_->setText(QString());
 }

@@ -84,7 +84,12 @@ TEST(HelpLines, ListTheReleasesNewestFirstThenThePlansDefectsAndThanks)
             EXPECT_TRUE(Matches("^  - \\S", item)) << heading.toStdString() << ": " << item.toStdString();
         EXPECT_TRUE(lines[lines.indexOf(heading) - 1].isEmpty()) << heading.toStdString();
     }
-    EXPECT_TRUE(Section(lines, headings[1]).contains(QStringLiteral("  - The two port columns sort by number")));
+    // The newest release names what it brought, with its keys; what it brought is no longer planned.
+    const QStringList newest = Section(lines, headings[1]);
+    EXPECT_TRUE(newest.contains(
+        QStringLiteral("  - Follow mode (Ctrl+Shift+F): new lines join the list as the firewall writes them")));
+    for (const QString &plan : Section(lines, QStringLiteral(" Planned work :")))
+        EXPECT_FALSE(plan.contains(QStringLiteral("Follow"), Qt::CaseInsensitive)) << plan.toStdString();
 }
 
 TEST(HelpLines, EndWithTheAuthorsAndTheWebPage)

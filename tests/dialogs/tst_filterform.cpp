@@ -49,6 +49,7 @@ private slots:
     void ending_data();
     void ending();
     void okAfterTheListIsGone();
+    void typedNameOfNoColumnAppliesNothing();
     void operationChoice_data();
     void operationChoice();
 
@@ -153,14 +154,16 @@ void TestFilterForm::ending_data()
         << 2 << "" << "" << true << Ending::OkButton << Calls{} << 2;
     QTest::newRow("disable and text: hide, then filter the same column")
         << 7 << "" << "53" << true << Ending::OkButton << Calls{{7, "53"}} << 7;
-    QTest::newRow("typed column name without a pick keeps Type")
-        << -1 << "From" << "x" << false << Ending::OkButton << Calls{{0, "x"}} << -1;
-    QTest::newRow("typed column name keeps the picked column")
-        << 3 << "Owner" << "x" << true << Ending::OkButton << Calls{{3, "x"}} << 3;
+    QTest::newRow("typed column name takes its column")
+        << -1 << "From" << "x" << false << Ending::OkButton << Calls{{6, "x"}} << -1;
+    QTest::newRow("typed name in another case, with spaces")
+        << -1 << " protocol " << "TCP" << false << Ending::OkButton << Calls{{5, "TCP"}} << -1;
+    QTest::newRow("typed column name replaces the picked column")
+        << 3 << "Owner" << "x" << true << Ending::OkButton << Calls{{10, "x"}} << 10;
     QTest::newRow("Enter in the text box is Ok")
         << 4 << "" << "In" << false << Ending::EnterInText << Calls{{4, "In"}} << -1;
-    QTest::newRow("Enter after typing in the column box is Ok, not a pick")
-        << -1 << "Rule" << "x" << false << Ending::EnterInColumnBox << Calls{{0, "x"}} << -1;
+    QTest::newRow("Enter after typing in the column box is Ok with that column")
+        << -1 << "Rule" << "x" << false << Ending::EnterInColumnBox << Calls{{2, "x"}} << -1;
     QTest::newRow("Cancel changes nothing") << 5 << "" << "TCP" << true << Ending::CancelButton << Calls{} << -1;
     QTest::newRow("Escape changes nothing") << 5 << "" << "TCP" << true << Ending::Escape << Calls{} << -1;
     QTest::newRow("window frame changes nothing")
@@ -204,6 +207,24 @@ void TestFilterForm::ending()
     QCOMPARE(calls_, expectedCalls);
     for (int column = 0; column < ColumnCount; ++column)
         QCOMPARE(header_->sectionSize(column), column == hiddenColumn ? 0 : ColumnWidth);
+}
+
+// The dialog says so and stays; neither the filter nor the hiding happens.
+void TestFilterForm::typedNameOfNoColumnAppliesNothing()
+{
+    QVERIFY(openForm());
+    auto *box = control<QComboBox>("CombCol");
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), QStringLiteral("Proto"));
+    control<QLineEdit>("TxtFilter")->setText(QStringLiteral("TCP"));
+    QTest::mouseClick(control<QRadioButton>("OptDisable"), Qt::LeftButton);
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QVERIFY(!form_.isNull());
+    QVERIFY(form_->isVisible());
+    QCOMPARE(control<QLabel>("LabError")->text(), QStringLiteral("No column is named \"Proto\"."));
+    QCOMPARE(calls_, QList<FilterCall>());
+    for (int column = 0; column < ColumnCount; ++column)
+        QCOMPARE(header_->sectionSize(column), ColumnWidth);
 }
 
 void TestFilterForm::okAfterTheListIsGone()

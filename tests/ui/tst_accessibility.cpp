@@ -153,7 +153,15 @@ private slots:
         Tools *tools = OpenTools();
         QVERIFY(tools);
         VerifyNamed(tools, "tools");
+        // The frames and the status line that Tab does not reach say what they are.
+        for (const auto &[control, name] : {std::pair{"FrameHost", "IP/Hostname"}, std::pair{"FrameTrace", "Trace Route"},
+                                            std::pair{"LabStatus", "Trace status"}})
+            QCOMPARE(SpokenName(tools->findChild<QWidget *>(QLatin1String(control))), QString::fromLatin1(name));
         tools->close();
+        // The text field inside the editable search column box goes by the box's name.
+        auto *searchColumn = viewer.control<QComboBox>("CombSearch");
+        QCOMPARE(SpokenName(searchColumn->lineEdit()), searchColumn->accessibleName());
+        QVERIFY(!searchColumn->accessibleName().isEmpty());
     }
 
     // A label that names a field is the field's label for a screen reader.

@@ -1,8 +1,11 @@
 // Copying rows, the list's context menu, the Date sort and sort indicator,
-// the port headers' tooltips, and the rows' colours under light and dark palettes.
+// the port headers' tooltips, and the colours of the rows, the Summary's bars
+// and the pictures under light and dark palettes.
 #include "listclipboard.h"
 #include "logloader.h"
 #include "logtablemodel.h"
+#include "pictures.h"
+#include "summarychart.h"
 #include "uifixture.h"
 #include "testclasses.h"
 
@@ -10,8 +13,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QImage>
 #include <QMenu>
 #include <QMimeData>
+#include <QSet>
 #include <QTableView>
 #include <QTimer>
 #include <functional>
@@ -177,6 +182,39 @@ private slots:
         QCOMPARE(colours.deny.red(), 255);
         QVERIFY(colours.deny.green() < colours.deny.red() && colours.deny.blue() < colours.deny.red());
         QVERIFY(colours.other.blue() == 255 && colours.other.red() < 255);
+    }
+
+    // Under a dark palette the pictures' navy ink and the Summary's red and
+    // blue bars are lightened until they read (3:1 for pictures, 4.5:1 for the
+    // bars, as for the rows); a light palette keeps them as they were.
+    void picturesAndBarsFollowThePalette()
+    {
+        const QColor darkButton(53, 53, 53);
+        QPalette dark = DarkPalette(QColor(30, 30, 30));
+        dark.setColor(QPalette::Button, darkButton);
+        QCOMPARE(PictureInk(QPalette(Qt::black, Qt::white, Qt::white, Qt::gray, Qt::gray, Qt::black, Qt::white)),
+                 QColor(40, 70, 140));
+        const QColor ink = PictureInk(dark);
+        QVERIFY2(ContrastRatio(ink, darkButton) >= 3.0, qPrintable(ink.name()));
+
+        const QPalette original = QApplication::palette();
+        QApplication::setPalette(dark);
+        // The arrow of "Next" fills the middle of its picture.
+        const QImage arrow = PictureIcon(Picture::Next).pixmap(32, 32).toImage();
+        HistogramChart chart;
+        chart.resize(400, 200);
+        chart.setBars({{0, 5, 5}}, 3600); // one bucket: permitted below, denied above
+        const QImage bars = chart.grab().toImage();
+        QApplication::setPalette(original);
+
+        QCOMPARE(arrow.pixelColor(14, 16).rgb(), ink.rgb());
+        const RowColours colours = RowColoursFor(dark);
+        QSet<QRgb> seen;
+        for (int y = 0; y < bars.height(); ++y)
+            seen.insert(bars.pixelColor(bars.width() / 2, y).rgb());
+        QVERIFY(seen.contains(colours.deny.rgb()));
+        QVERIFY(seen.contains(colours.other.rgb()));
+        QVERIFY(!seen.contains(QColor(0, 0, 255).rgb()));
     }
 
     // A light palette keeps pure red and blue; switching the application to a

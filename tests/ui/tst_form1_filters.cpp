@@ -8,11 +8,14 @@
 #include "testclasses.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 #include <QToolButton>
 
@@ -80,6 +83,72 @@ private slots:
         QVERIFY(bar->isHidden());
         QCOMPARE(viewer.list()->geometry(), listBefore);
         QCOMPARE(form.counters().NbDeny, 4); // the statistics count the whole log throughout
+    }
+
+    // Ctrl+Z brings back what a chip's close button or "Clear filters" took,
+    // step by step, the chips in their order; a new filter ends the history.
+    void removedAndClearedFiltersComeBackWithUndo()
+    {
+        LoadedViewer viewer;
+        QVERIFY(viewer.start(SixLines()));
+        Form1 &form = *viewer.form;
+        auto *bar = viewer.control<FilterBar>("FilterBar");
+        auto *undo = viewer.control<QAction>("UndoSubMenu");
+        QCOMPARE(undo->shortcut(), QKeySequence(QKeySequence::Undo));
+        QVERIFY(!undo->isEnabled());
+        form.Filter(ColAction, QStringLiteral("blocked"));                                                  // 1 3 5 6
+        QVERIFY(form.AddFilter({ColFrom, FilterOperation::AddressRange, QStringLiteral("192.0.2.0/24")})); // 1 5
+        const QStringList both = bar->filters();
+
+        CloseButtons(viewer)[0]->click();
+        viewer.click("ClearFilters");
+        QCOMPARE(RowSeconds(viewer), QStringLiteral("1 2 3 4 5 6"));
+        QVERIFY(undo->isEnabled());
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(viewer.list(), Qt::Key_Z, Qt::ControlModifier); // the clearing
+        QCOMPARE(bar->filters(), QStringList{both[1]});
+        QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("2 of 6 records"));
+        undo->trigger(); // the removed chip, in its place
+        QCOMPARE(bar->filters(), both);
+        QCOMPARE(RowSeconds(viewer), QStringLiteral("1 5"));
+        QVERIFY(!undo->isEnabled());
+
+        viewer.click("ClearFilters");
+        form.Filter(ColProtocol, QStringLiteral("udp"));
+        QVERIFY(!undo->isEnabled());
+    }
+
+    // Chips go to a second row before any is cut; a description wider than a
+    // row is cut in the middle of its value, the column and operation kept.
+    void chipsWrapBeforeTheirValuesAreCut()
+    {
+        const QFontMetrics metrics(QApplication::font());
+        const QString long_ = QStringLiteral("Rule contains \"allow the web servers of the second office\"");
+        const int half = metrics.horizontalAdvance(long_) / 2;
+        const QString cut = ElideFilterDescription(long_, metrics, half);
+        QVERIFY2(cut.startsWith(QStringLiteral("Rule contains \"al")) && cut.endsWith(QStringLiteral("e\"")),
+                 qPrintable(cut));
+        QVERIFY(cut.contains(QChar(0x2026)));
+        QVERIFY(metrics.horizontalAdvance(cut) <= half);
+        QCOMPARE(ElideFilterDescription(long_, metrics, 10000), long_);
+
+        LoadedViewer viewer;
+        QVERIFY(viewer.start(SixLines()));
+        Form1 &form = *viewer.form;
+        for (const char *rule : {"Block all the traffic of the night", "Allow the web servers of the office",
+                                 "Allow the name servers of the provider"})
+            QVERIFY(form.AddFilter({ColRule, FilterOperation::NotEquals, QString::fromLatin1(rule)}));
+        auto *bar = viewer.control<FilterBar>("FilterBar");
+        QSet<int> rows;
+        for (QWidget *chip : bar->findChildren<QWidget *>(QStringLiteral("FilterChip"))) {
+            QVERIFY(chip->isVisible());
+            QCOMPARE(chip->width(), chip->sizeHint().width()); // whole, not cut
+            rows.insert(chip->y());
+        }
+        QVERIFY2(rows.size() >= 2, "the chips stayed on one row");
+        QCOMPARE(viewer.list()->geometry().top(), bar->geometry().bottom() + 1);
+        QCOMPARE(bar->height(), bar->heightForWidth(bar->width()));
     }
 
     // A filter that is not valid changes nothing and says why.
@@ -152,8 +221,8 @@ private slots:
         QCOMPARE(viewer.rowCount(), 6);
         QVERIFY(viewer.form->filters().isEmpty());
         QVERIFY(viewer.control<FilterBar>("FilterBar")->isHidden());
-        // The menu reload leaves the count's caption as it was.
-        QCOMPARE(viewer.text("LabNbItems"), button ? QStringLiteral("6 records") : QStringLiteral("2 of 6 records"));
+        // The count follows the list after either reload.
+        QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("6 records"));
     }
 
     // Right-click on a cell: "Filter on this value" keeps the rows whose cell

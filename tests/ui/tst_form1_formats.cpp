@@ -4,6 +4,8 @@
 #include "testclasses.h"
 
 #include <QColor>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTableView>
@@ -92,6 +94,29 @@ private slots:
         viewer.form->ShowInfos();
         QCOMPARE(viewer.text("LabGetOwner"), QStringLiteral("UID=105 GID=110"));
         QCOMPARE(viewer.text("LabGetDate"), QStringLiteral("14/Dec/2026 08:01:09"));
+    }
+
+    // Long IPv6 addresses and ICMP types fit their columns after a load: From,
+    // To and Protocol grow to their content, never shrink; a width the user
+    // gave stays.
+    void addressAndProtocolColumnsFitTheirContent()
+    {
+        const QString wide = QStringLiteral(
+            "Dec 14 08:01:12 gw kernel: [UFW BLOCK] IN=eth0 OUT= SRC=2001:db8:1234:5678:9abc:def0:1234:5678 "
+            "DST=2001:db8::10 LEN=84 PROTO=ICMPv6 TYPE=1 CODE=4 ");
+        LoadedViewer viewer;
+        QVERIFY(viewer.start({UfwBlock, wide}));
+        QHeaderView *header = viewer.header();
+        const int designedTo = header->sectionSize(ColTo);
+        const QFontMetrics metrics(viewer.list()->font());
+        for (int column : {ColFrom, ColProtocol}) {
+            QVERIFY2(header->sectionSize(column) > metrics.horizontalAdvance(viewer.cell(1, column)),
+                     qPrintable(viewer.cell(1, column)));
+        }
+        QVERIFY(header->sectionSize(ColFrom) > designedTo); // grown from the designed width, as To was
+        header->resizeSection(ColFrom, 40);
+        viewer.trigger("File");
+        QCOMPARE(header->sectionSize(ColFrom), 40);
     }
 };
 

@@ -54,9 +54,11 @@ private slots:
         const QByteArray good = "x\r\nfw.log\r\n#\r\n";
         const QString configText = QString::fromLatin1(Msg::ConfigError);
         const QString logText = QString::fromLatin1(Msg::LogError);
-        QTest::newRow("no config.ini") << QByteArray() << true << configText << "Error !" << "";
+        // The box says where it looked: the working directory and the configuration folder.
+        const QString looked = QStringLiteral("Looked for config.ini in the working directory (");
+        QTest::newRow("no config.ini") << QByteArray() << true << configText << "Error !" << looked;
         QTest::newRow("config.ini with a fifth line")
-            << QByteArray("x\r\nfw.log\r\n#\r\n\r\n\r\n") << true << configText << "Error !" << "";
+            << QByteArray("x\r\nfw.log\r\n#\r\n\r\n\r\n") << true << configText << "Error !" << looked;
         QTest::newRow("log missing") << good << false << logText << "Error !!!" << "fw.log does not exist";
         QTest::newRow("picture unreadable, log untouched")
             << QByteArray("x\r\nfw.log\r\n#\r\nmissing.png") << true << logText << "Error !!!" << "missing.png";
@@ -76,12 +78,52 @@ private slots:
         QVERIFY(!form.Form_Load());
         QVERIFY(!form.isVisible());
         QCOMPARE(form.table().rowCount(), 0);
+        QCOMPARE(form.findChild<QLabel *>(QStringLiteral("LabNbItems"))->text(), QStringLiteral("0 records"));
         QCOMPARE(recorder.messages.size(), 1);
         QTEST(recorder.messages[0].text, "text");
         QTEST(recorder.messages[0].title, "title");
         QCOMPARE(recorder.messages[0].style, int(StyleStop));
         QFETCH(QString, detail);
         QVERIFY2(recorder.messages[0].detail.contains(detail), qPrintable(recorder.messages[0].detail));
+    }
+
+    // A log named on the command line that cannot be read is named with its
+    // cause, and the window stays open with File > Open at hand; the rows
+    // before a bad line stay.
+    void namedLogThatFailsKeepsTheWindow_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("content"); // empty: no file
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("missing") << "gone.log" << QByteArray() << 0 << "gone.log does not exist";
+        QTest::newRow("bad line") << "broken.log"
+                                  << (LogLine({.rule = QStringLiteral("ok")}).toUtf8() + "\r\nno log line\r\n") << 1
+                                  << "Line 2 of";
+    }
+
+    void namedLogThatFailsKeepsTheWindow()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, content);
+        TempWorkDir dir; // no config.ini: the named log needs none
+        MessageRecorder recorder;
+        if (!content.isEmpty())
+            dir.writeFile(fileName, content);
+        Form1 form;
+        StartOptions options;
+        options.LogFile = dir.path(fileName);
+        QVERIFY(form.Form_Load(options));
+        QVERIFY(form.isVisible());
+        QTEST(int(form.table().rowCount()), "rows");
+        QCOMPARE(recorder.texts(), QStringList{QStringLiteral("The log %1 cannot be opened.").arg(fileName)});
+        QCOMPARE(recorder.messages[0].title, QStringLiteral("Firewall Log Viewer"));
+        QFETCH(QString, cause);
+        QVERIFY2(recorder.messages[0].detail.contains(cause), qPrintable(recorder.messages[0].detail));
+        QCOMPARE(form.windowTitle(), AppTitleWithVersion());
+        QVERIFY(form.findChild<QAction *>(QStringLiteral("OpenSubMenu"))->isEnabled());
+        QCOMPARE(form.findChild<QLabel *>(QStringLiteral("LabNbItems"))->text(),
+                 QStringLiteral("%1 records").arg(form.table().rowCount()));
     }
 
     void badLineKeepsTheRowsBeforeItAndNamesTheLine()
@@ -187,16 +229,15 @@ private slots:
         QVERIFY(!form.sortState().textSortOn());
         QVERIFY(!form.sortState().textSortAscending()); // the next text sort is ascending again
 
+        // The count follows the list: the reload dropped the filter.
         const int rows = logGone ? 0 : 4;
+        QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("%1 records").arg(rows));
         if (button) {
-            QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("%1 records").arg(rows));
             QCOMPARE(form.currentRowNumber(), logGone ? std::nullopt : std::optional<qsizetype>(1));
             QCOMPARE(header->visualIndex(ColOwner), ColOwner);
             QCOMPARE(header->sectionSize(ColDate), TwipsToPixels(saved.Widths[ColDate], form.logicalDpiX()));
             QCOMPARE(viewer.control<QToolButton>("PicRefresh")->cursor().shape(), Qt::BusyCursor);
         } else {
-            // The caption stays that of the filter; the reload dropped the filter itself.
-            QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("2 of 4 records"));
             QCOMPARE(form.currentRowNumber(), std::nullopt); // its row went with the old rows
             QCOMPARE(header->visualIndex(ColOwner), 0);
             QCOMPARE(header->sectionSize(ColDate), 0);

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -71,6 +72,7 @@ private slots:
     void followSwitches();
     void commandsWaitForTheLoad();
     void reloadCancelsTheRunningLoad();
+    void countFollowsTheLoad();
     void exitCancelsTheRunningLoad();
 };
 
@@ -182,9 +184,15 @@ void Form1LiveTest::rotationAndTruncation()
     QTRY_COMPARE(viewer.columnTexts(ColRule), (QStringList{"a", "b", "old end", "new"}));
     QCOMPARE(StatusText(viewer), QStringLiteral("The log was rotated: following the new file."));
 
-    // Rewritten shorter: the rows are those of the file, read again from its start.
+    // Emptied: the count follows the list at once, before any new line.
+    viewer.dir.writeFile(QStringLiteral("fw.log"), QByteArray());
+    QTRY_COMPARE(viewer.rowCount(), 0);
+    QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("0 records"));
+    QVERIFY(viewer.waitForLoad());
+    // Rewritten: the rows are those of the file, read again from its start.
     viewer.dir.writeFile(QStringLiteral("fw.log"), (Line("x") + "\r\n").toUtf8());
     QTRY_COMPARE(viewer.columnTexts(ColRule), QStringList{"x"});
+    QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("1 records"));
     QVERIFY(viewer.waitForLoad());
     QCOMPARE(StatusText(viewer), QStringLiteral("The log was truncated: reloading it."));
     Append(path, Line("y") + "\r\n"); // and the follow goes on after the reload
@@ -201,15 +209,23 @@ void Form1LiveTest::followSwitches()
     QCOMPARE(action->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+F")));
     QVERIFY(!form.isFollowing());
     Append(LogPath(viewer), Line("before follow") + "\r\n");
+    // The menu entry shows its check mark (no icon over it); the button takes
+    // the focus by Tab; the status bar says in words that the log is followed.
+    QVERIFY(!action->isIconVisibleInMenu());
+    QCOMPARE(viewer.control<QToolButton>("FollowButton")->focusPolicy(), Qt::TabFocus);
+    QVERIFY(!viewer.control<QLabel>("FollowStatus")->isVisible());
     viewer.click("FollowButton");
     QVERIFY(form.isFollowing());
     QVERIFY(action->isChecked());
+    QVERIFY(viewer.control<QLabel>("FollowStatus")->isVisible());
+    QCOMPARE(viewer.text("FollowStatus"), QStringLiteral("Following"));
     QCOMPARE(toggled.size(), 1);
     // Lines appended while follow was off arrive when it is switched on.
     QTRY_COMPARE(viewer.columnTexts(ColRule), (QStringList{"a", "before follow"}));
     action->trigger();
     QVERIFY(!form.isFollowing());
     QVERIFY(!viewer.control<QToolButton>("FollowButton")->isChecked());
+    QVERIFY(!viewer.control<QLabel>("FollowStatus")->isVisible());
     QCOMPARE(toggled.last().first().toBool(), false);
 }
 
@@ -246,6 +262,25 @@ void Form1LiveTest::reloadCancelsTheRunningLoad()
     QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("30000 records"));
     QCOMPARE(viewer.cell(29999, ColRule), QStringLiteral("r29999"));
     QVERIFY(viewer.recorder.messages.isEmpty());
+}
+
+// While a load runs, the count shows the rows loaded so far, block by block.
+void Form1LiveTest::countFollowsTheLoad()
+{
+    LoadedViewer viewer;
+    QStringList lines;
+    for (int i = 0; i < 30000; ++i)
+        lines.append(Line(QStringLiteral("r%1").arg(i)));
+    QVERIFY(viewer.start(lines));
+    QStringList wrongCounts;
+    QObject::connect(&viewer.form->session(), &LogSession::rowsAppended, viewer.form.get(), [&] {
+        const QString shown = viewer.text("LabNbItems");
+        if (shown != QStringLiteral("%1 records").arg(viewer.rowCount()))
+            wrongCounts.append(shown);
+    });
+    viewer.trigger("File");
+    QCOMPARE(wrongCounts, QStringList());
+    QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("30000 records"));
 }
 
 void Form1LiveTest::exitCancelsTheRunningLoad()

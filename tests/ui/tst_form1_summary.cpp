@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -114,7 +115,13 @@ void Form1SummaryTest::opensFromTabAndShortcut()
     QCOMPARE(form.view(), View::Summary);
     QVERIFY(summary->isVisible());
     QVERIFY(!viewer_->list()->isVisible());
+    // The count ends in the event loop: until then the chart says it counts,
+    // not that no line has a date.
+    QVERIFY(summary->isCounting());
+    auto *chart = summary->findChild<QWidget *>(QStringLiteral("HistogramChart"));
+    QCOMPARE(chart->accessibleDescription(), QStringLiteral("Counting..."));
     QTRY_VERIFY(summary->summary() != nullptr);
+    QVERIFY(chart->accessibleDescription().endsWith(QStringLiteral("select a time range.")));
     QCOMPARE(summary->summary()->lines, 2000);
 
     viewer_->clickTab(0);
@@ -308,6 +315,9 @@ void Form1SummaryTest::draggedRangeShowsItsRows()
     QVERIFY(range.has_value());
     QCOMPARE(range->first, bars[11].start);
     QCOMPARE(range->second, bars[20].start + 60);
+    // The selection reads as the filter it makes: both end at the last second.
+    QCOMPARE(summary->findChild<QLabel *>(QStringLiteral("SummarySelection"))->text(),
+             QStringLiteral("Selected: 2026-12-01 00:11:00 to 2026-12-01 00:20:59"));
 
     qint64 expected = 0;
     for (int i = 11; i <= 20; ++i)

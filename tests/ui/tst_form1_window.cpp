@@ -3,8 +3,10 @@
 // and the state it keeps between runs.
 #include "commandline.h"
 #include "settings.h"
+#include "shortcutsdialog.h"
 #include "twips.h"
 #include "uifixture.h"
+#include "windowplacement.h"
 #include "testclasses.h"
 
 #include <QAction>
@@ -20,8 +22,10 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -57,6 +61,49 @@ class Form1WindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // View > Keyboard Shortcuts lists every command of the menus that has
+    // keys, as the menus have them.
+    void shortcutsAreListed()
+    {
+        LoadedViewer viewer;
+        QVERIFY(viewer.start(Lines({"a"})));
+        viewer.trigger("ShortcutsSubMenu");
+        auto *dialog = viewer.form->findChild<ShortcutsDialog *>();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("ShortcutsTable"));
+        QStringList rows;
+        for (int row = 0; row < table->rowCount(); ++row)
+            rows.append(table->item(row, 0)->text() + QStringLiteral(": ") + table->item(row, 1)->text());
+        for (const char *expected : {"Edit > Undo: Ctrl+Z", "View > Zoom: Ctrl+2", "Options > Summary: Ctrl+4",
+                                     "Options > Follow: Ctrl+Shift+F", "Options > Clear filters: Ctrl+Shift+L"})
+            QVERIFY2(std::any_of(rows.begin(), rows.end(),
+                                 [&](const QString &row) { return row.startsWith(QString::fromLatin1(expected)); }),
+                     qPrintable(rows.join(QLatin1Char('\n'))));
+        QVERIFY(!rows.join(QLatin1Char('\n')).contains(QLatin1Char('&')));
+        dialog->close();
+    }
+
+    // The Tools window opens beside the main window, never off the screen.
+    void secondWindowOpensBeside_data()
+    {
+        QTest::addColumn<QRect>("anchor");
+        QTest::addColumn<QPoint>("expected");
+        // A screen of 1600 x 1000 with a 40-pixel panel on top; the second window is 300 x 400.
+        QTest::newRow("room on the right") << QRect(100, 100, 700, 400) << QPoint(800, 100);
+        QTest::newRow("room on the left only") << QRect(1000, 100, 500, 400) << QPoint(700, 100);
+        QTest::newRow("no room on either side: inside, at the right edge")
+            << QRect(200, 100, 1300, 400) << QPoint(1300, 100);
+        QTest::newRow("low window: kept above the bottom") << QRect(100, 800, 700, 150) << QPoint(800, 600);
+        QTest::newRow("above the panel: moved below it") << QRect(100, 0, 700, 150) << QPoint(800, 40);
+    }
+    void secondWindowOpensBeside()
+    {
+        QFETCH(QRect, anchor);
+        QFETCH(QPoint, expected);
+        QCOMPARE(PlaceBeside(anchor, QSize(300, 400), QRect(0, 40, 1600, 960)), expected);
+    }
+
     // The list takes the extra room; the search bar and the arrow buttons
     // keep their distance to the bottom, the record count and the filter
     // button to the right; the zoom panel keeps its designed place.
@@ -233,8 +280,8 @@ private slots:
         for (const char *bad : {"missing.log", "broken.log"}) {
             viewer.recorder.messages.clear();
             QVERIFY(!viewer.form->OpenLog(viewer.dir.path(QString::fromLatin1(bad))));
-            QCOMPARE(viewer.recorder.texts(), QStringList{QString::fromLatin1(Msg::LogError)});
-            QVERIFY(!viewer.recorder.messages[0].detail.isEmpty());
+            QCOMPARE(viewer.recorder.texts(), QStringList{QStringLiteral("The log %1 cannot be opened.").arg(bad)});
+            QVERIFY(viewer.recorder.messages[0].detail.contains(QString::fromLatin1(bad)));
             QCOMPARE(Rules(viewer), (QStringList{"x", "y"}));
             QCOMPARE(viewer.form->windowTitle(), QStringLiteral("second.log - Firewall Log Viewer"));
             QVERIFY(viewer.form->logPath().endsWith(QStringLiteral("second.log")));
