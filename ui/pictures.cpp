@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QPixmap>
 
 namespace {
 
@@ -119,6 +120,15 @@ public:
         painter->scale(rect.width() / double(Size), rect.height() / double(Size));
         Draw(*painter, picture_, PictureInk(QGuiApplication::palette()));
         painter->restore();
+    }
+    // Qt's default leaves the pixmap's bytes as they were: the picture is drawn on clear ones.
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(), size), mode, state);
+        return pixmap;
     }
     QIconEngine *clone() const override { return new PictureEngine(picture_); }
 

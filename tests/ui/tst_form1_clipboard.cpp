@@ -208,6 +208,7 @@ private slots:
         QApplication::setPalette(original);
 
         QCOMPARE(arrow.pixelColor(14, 16).rgb(), ink.rgb());
+        QCOMPARE(arrow.pixelColor(1, 1).alpha(), 0); // around the arrow the button shows through
         const RowColours colours = RowColoursFor(dark);
         QSet<QRgb> seen;
         for (int y = 0; y < bars.height(); ++y)
