@@ -12,5 +12,10 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Beside the shared libraries: the captions are laid out for Arial's metrics,
+# which Liberation Sans has, and the port names come from /etc/services. Both
+# programs run without them (another font, port numbers alone), so they are
+# recommended, which apt installs by default, rather than required.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, netbase")
 set(CPACK_STRIP_FILES ON)
 include(CPack)
