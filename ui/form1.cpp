@@ -4,6 +4,7 @@
 
 #include "accessiblenames.h"
 #include "commandline.h"
+#include "windowplacement.h"
 #include "filterform.h"
 #include "formstats.h"
 #include "helpview.h"
@@ -67,7 +68,7 @@ bool Form1::Form_Load(const StartOptions &options)
     layout()->activate(); // the window takes its real size before it is centred
     if (!RestoreWindowState()) {
         if (const QScreen *screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
+            StartAt(FirstStartGeometry(screen->availableGeometry(), size()));
     }
     show();
     const QDeadlineTimer exposed(500);

@@ -172,6 +172,7 @@ private:
     void ShowOpenFailure(const QString &path, const QString &detail);
     void KeepFiltersForUndo();
     void FitContentColumns();
+    void StartAt(const QRect &geometry);
     bool SetBackgroundPicture(const QString &path);
     void ShowProgress(qint64 position, qint64 length);
     // The log's format and its lines that were not entries, in the status bar (form1_formatnotice.cpp).

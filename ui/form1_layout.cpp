@@ -121,6 +121,19 @@ void Form1::ApplyViewSize(View view)
     }
 }
 
+// The first start's place and size; a size larger than the design is kept as
+// if the user had given it, so that the views do not shrink back to theirs.
+void Form1::StartAt(const QRect &geometry)
+{
+    if (geometry.size() != size()) {
+        viewSizes_.userResized = true;
+        viewSizes_.user[view_] = geometry.size();
+        viewSizes_.requested = geometry.size();
+        resize(geometry.size());
+    }
+    move(geometry.topLeft());
+}
+
 QSize Form1::WindowSizeForClient(QSize client) const
 {
     int menuHeight = 0;

@@ -12,6 +12,17 @@ int KeepInside(int start, int length, int low, int high)
 
 } // namespace
 
+QRect FirstStartGeometry(const QRect &available, const QSize &designed)
+{
+    const QSize twoThirds(available.width() * 2 / 3, available.height() * 2 / 3);
+    QSize size = designed;
+    if (designed.width() < twoThirds.width())
+        size = twoThirds.expandedTo(designed).boundedTo(available.size());
+    QRect geometry(QPoint(), size);
+    geometry.moveCenter(available.center());
+    return geometry;
+}
+
 QPoint PlaceBeside(const QRect &anchor, const QSize &size, const QRect &available)
 {
     const int areaEnd = available.x() + available.width();

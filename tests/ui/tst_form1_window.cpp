@@ -84,6 +84,25 @@ private slots:
         dialog->close();
     }
 
+    // The first start opens at about two thirds of a screen that has room for
+    // it, centred; on a small screen, at the designed size.
+    void firstStartGeometry_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("expected");
+        const QSize designed(713, 420);
+        QTest::newRow("1600 x 1000 with a panel") << QRect(0, 40, 1600, 960) << QRect(267, 200, 1066, 640);
+        QTest::newRow("800 x 600: the design") << QRect(0, 0, 800, 600) << QRect(43, 90, 713, 420);
+        QTest::newRow("wide but low: never below the design")
+            << QRect(0, 0, 2400, 600) << QRect(400, 90, 1600, 420);
+    }
+    void firstStartGeometry()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QRect, expected);
+        QCOMPARE(FirstStartGeometry(available, QSize(713, 420)), expected);
+    }
+
     // The Tools window opens beside the main window, never off the screen.
     void secondWindowOpensBeside_data()
     {
