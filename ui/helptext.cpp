@@ -57,7 +57,7 @@ QStringList HelpLines()
         QStringLiteral(" Known defects :"),
         QStringLiteral("  - Sorting a very large log holds the window until the sort ends"),
         QStringLiteral("  - Resolve all waits for each lookup that the DNS server leaves unanswered"),
-        QStringLiteral("  - A first start opens the window at its small designed size"),
+        QStringLiteral("  - The Summary's tables cut long owner paths even where they would fit"),
         QString(),
         QStringLiteral(" Acknowledgements :"),
         QStringLiteral("  - Everyone who tried the early releases and reported defects"),
