@@ -304,7 +304,7 @@ void FollowFeed::restart(const LineParseState &state, qint64 linesBefore)
 void FollowFeed::continueFormat(const LoadResult &loaded)
 {
     format_.reset();
-    if (loaded.format != LogFormat::Native)
+    if (loaded.format != LogFormat::Native || loaded.formatOpen)
         format_ = loaded;
     if (format_)
         lineFeed_->continueFormat(*format_);

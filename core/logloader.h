@@ -43,6 +43,9 @@ struct LoadResult {
     LineParseState endState; // the parser state after the last line taken
     bool cancelled = false;  // stopped by ReadOptions::cancel; the rest is unread
     LogFormat format = LogFormat::Native; // as asked for, or as detected
+    // Detection was asked for and no line told the format (an empty log): a
+    // LineFeed decides it by the first line that tells.
+    bool formatOpen = false;
     qint64 skippedCount = 0;  // lines of another format that were not firewall entries
     // Where reading stopped in another format (e.g. its "#Fields:" layout), for
     // reading lines appended later.
@@ -128,8 +131,9 @@ LoadResult ReadLog(const QString &path, QByteArray &buffer, const ReadOptions &o
 
 // The format of the log at `path` (`input`, or with Auto the one its first
 // DetectionWindow bytes show) and a fresh reader for it, in `format` and
-// `entryReader`; for reading its lines in pieces with LineFeed. A file that
-// cannot be read reads as the native log.
+// `entryReader`; for reading its lines in pieces with LineFeed. When no line
+// tells the format yet (an empty log, or one that is not there yet) it is
+// left open, for the LineFeed to decide.
 LoadResult StartReading(const QString &path, InputFormat input);
 
 // Parses lines that arrive in pieces (a followed log), carrying the parser state

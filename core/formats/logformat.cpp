@@ -57,6 +57,11 @@ bool IsNetfilterEntry(std::string_view line)
 
 LogFormat DetectLogFormat(std::string_view head, bool complete)
 {
+    return FormatOfLines(head, complete).value_or(LogFormat::Native);
+}
+
+std::optional<LogFormat> FormatOfLines(std::string_view head, bool complete)
+{
     // A line that the window's end cuts off is not looked at, wherever the file ends.
     complete = complete && head.size() <= size_t(DetectionWindow);
     head = head.substr(0, size_t(DetectionWindow));
@@ -81,5 +86,5 @@ LogFormat DetectLogFormat(std::string_view head, bool complete)
         if (tokens)
             return LogFormat::Netfilter;
     }
-    return LogFormat::Native;
+    return std::nullopt;
 }
