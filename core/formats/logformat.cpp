@@ -77,13 +77,13 @@ std::optional<LogFormat> FormatOfLines(std::string_view head, bool complete)
         firstLine = false;
         // A kernel log line of netfilter first, then the personal firewall's
         // line (whose rule or owner could hold the tokens), then the tokens alone.
-        const bool tokens =
-            line.find(" IN=") != std::string_view::npos && line.find(" SRC=") != std::string_view::npos;
-        if (tokens && IsNetfilterEntry(line))
+        // (A prefix without a trailing space runs into "IN=".)
+        const bool source = line.find(" SRC=") != std::string_view::npos;
+        if (source && line.find("IN=") != std::string_view::npos && IsNetfilterEntry(line))
             return LogFormat::Netfilter;
         if (IsNativeEntry(line))
             return LogFormat::Native;
-        if (tokens)
+        if (source && line.find(" IN=") != std::string_view::npos)
             return LogFormat::Netfilter;
     }
     return std::nullopt;

@@ -103,11 +103,21 @@ size_t SkipHostAndKernel(std::string_view line, size_t at)
     return p;
 }
 
-// The first "IN=" at or after `from` that starts a token (not "LOGIN=").
+// Whether "IN=" at `at` goes on as the kernel writes the packet: the input
+// interface, then " OUT=".
+bool OutFollows(std::string_view line, size_t at)
+{
+    const size_t space = line.find(' ', at);
+    return space != npos && line.substr(space + 1, 4) == "OUT=";
+}
+
+// Where the packet's tokens start: the first "IN=" at or after `from` that
+// starts a token, or that a log prefix without a trailing space runs into
+// ("DROPIN=eth0 OUT="); "LOGIN=1" starts none.
 size_t FindIn(std::string_view line, size_t from)
 {
     for (size_t at = line.find("IN=", from); at != npos; at = line.find("IN=", at + 1)) {
-        if (at == from || !IsWordChar(line[at - 1]))
+        if (at == from || !IsWordChar(line[at - 1]) || OutFollows(line, at))
             return at;
     }
     return npos;

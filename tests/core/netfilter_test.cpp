@@ -79,7 +79,14 @@ INSTANTIATE_TEST_SUITE_P(
         PrefixCase{"empty_prefix", std::string("Dec 14 08:01:02 gw kernel: ") + TcpIn, "14/Dec/2026 08:01:02",
                    ""},
         PrefixCase{"prefix_glued_to_in", std::string("Dec 14 08:01:02 gw kernel: fw-in:") + TcpIn,
-                   "14/Dec/2026 08:01:02", "fw-in"}),
+                   "14/Dec/2026 08:01:02", "fw-in"},
+        // --log-prefix without a trailing space: the prefix runs into IN=.
+        PrefixCase{"prefix_letter_glued_to_in", std::string("Dec 14 08:01:02 gw kernel: IPTABLES-DROP") + TcpIn,
+                   "14/Dec/2026 08:01:02", "IPTABLES-DROP"},
+        PrefixCase{"prefix_digit_glued_to_in", std::string("Dec 14 08:01:02 gw kernel: rule7") + TcpIn,
+                   "14/Dec/2026 08:01:02", "rule7"},
+        PrefixCase{"prefix_holding_login", std::string("Dec 14 08:01:02 gw kernel: LOGIN=3 DROP ") + TcpIn,
+                   "14/Dec/2026 08:01:02", "LOGIN=3 DROP"}),
     [](const testing::TestParamInfo<PrefixCase> &info) { return std::string(info.param.name); });
 
 struct ColumnCase {
@@ -160,6 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
         ColumnCase{"accept", std::string("nft Accept out: ") + TcpIn, TypeAction("Permit", "Permitted"),
                    TypeColumns},
         ColumnCase{"audit_is_log", std::string("[UFW AUDIT] ") + TcpIn, TypeAction("Log", "Logged"), TypeColumns},
+        ColumnCase{"drop_glued_to_in", std::string("IPTABLES-DROP") + TcpIn, TypeAction("Deny", "Blocked"),
+                   TypeColumns},
         ColumnCase{"empty_prefix_is_log", TcpIn, TypeAction("Log", "Logged"), TypeColumns},
         // Direction from which of IN= and OUT= have a value.
         ColumnCase{"in", "IN=eth0 OUT= SRC=192.0.2.1 DST=192.0.2.2 PROTO=UDP SPT=1 DPT=2", Direction("In"),
