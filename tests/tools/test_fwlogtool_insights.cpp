@@ -51,6 +51,16 @@ QByteArray PortSweep(const QByteArray &source, int ports, int stepSeconds, int f
     return log;
 }
 
+// Netfilter kernel lines of 14 Dec 08:01, one per log prefix.
+QByteArray KernelLines(std::initializer_list<QByteArray> prefixes)
+{
+    QByteArray log;
+    for (const QByteArray &prefix : prefixes)
+        log += "2026-12-14T08:01:02+01:00 gw kernel: " + prefix
+               + " IN=eth0 OUT= SRC=203.0.113.45 DST=192.0.2.10 LEN=60 PROTO=TCP SPT=44321 DPT=22\n";
+    return log;
+}
+
 } // namespace
 
 class TestInsightCommands : public QObject {
@@ -133,6 +143,9 @@ void TestInsightCommands::top_data()
         << Deny(a) + Line("3", Day, "x", "TCP", a, "198.51.100.1:1") + Permit(a)
                + Line("3", Day, "x", "TCP", a, "198.51.100.1:1")
         << QByteArray("1\t3\n1\tDeny\n");
+    QTest::newRow("a logged-only entry of a kernel log is not permitted")
+        << QStringList{"--permit", "--by", "Rule"} << KernelLines({"[UFW AUDIT]", "[UFW ALLOW]", "[UFW AUDIT]"})
+        << QByteArray("1\tUFW ALLOW\n");
     QTest::newRow("values in code-point order: digits, upper, lower, then UTF-8 and Latin-1 letters")
         << QStringList{"--by", "Rule"}
         << Line("1", Day, "b", "TCP", a, "198.51.100.1:1") + Line("1", Day, "\xc3\xa9", "TCP", a, "198.51.100.1:1")
@@ -200,6 +213,9 @@ void TestInsightCommands::histogram_data()
         << QByteArray("2026-12-01T05:00\t1\t1\n");
     QTest::newRow("no date reads: only the unparsed line")
         << QStringList{"--bucket", "day"} << at("1", "yesterday evening!!!") << QByteArray("unparsed\t0\t1\n");
+    QTest::newRow("logged-only entries of a kernel log are neither permitted nor denied")
+        << QStringList{} << KernelLines({"[UFW AUDIT]", "[UFW BLOCK]", "[UFW AUDIT]", "[UFW ALLOW]"})
+        << QByteArray("2026-12-14T08:00\t1\t1\n");
     QTest::newRow("an empty log writes nothing") << QStringList{} << QByteArray() << QByteArray();
 }
 
