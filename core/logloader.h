@@ -153,6 +153,8 @@ public:
 
     // Parses the lines of buffer[from, end); lineOffset passed to the sink indexes `buffer`.
     void feed(const QByteArray &buffer, qsizetype from);
+    // Dates the lines fed from now on by `clock` (a year-less syslog time).
+    void setClock(NetfilterClock clock) { result_.entryReader.setClock(clock); }
 
     // Counts since construction: lines taken, skipped, counters; endState is the carried state.
     const LoadResult &result() const;
