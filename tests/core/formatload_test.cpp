@@ -217,6 +217,20 @@ TEST(LoadNetfilter, YearFromTheFilesModificationTime)
     EXPECT_EQ(Column(l->table, ColDate), QStringList({"31/Dec/2026 23:59:58", "01/Jan/2027 00:00:03"}));
 }
 
+// What dmesg prints is detected and read as entries; only -T gives a date.
+TEST(LoadNetfilter, DmesgOutput)
+{
+    const QByteArray packet = " IN=eth0 OUT= SRC=203.0.113.45 DST=192.0.2.10 LEN=60 PROTO=TCP SPT=44321 DPT=22";
+    const auto l = Load(Lines({"[    5.000001] e1000e: eth0 NIC Link is Up", "[ 3086.658443] [UFW BLOCK]" + packet,
+                               "[Mon Dec 14 22:45:01 2026] [UFW ALLOW]" + packet}));
+    ASSERT_TRUE(l->result.ok());
+    EXPECT_EQ(l->result.format, LogFormat::Netfilter);
+    EXPECT_EQ(l->result.skippedCount, 1);
+    EXPECT_EQ(Column(l->table, ColDate), QStringList({"", "14/Dec/2026 22:45:01"}));
+    EXPECT_EQ(Column(l->table, ColType), QStringList({"Deny", "Permit"}));
+    EXPECT_EQ(l->result.counters.total(), 2);
+}
+
 const QByteArray WindowsLog = "#Version: 1.5\r\n"
                               "#Software: Microsoft Windows Firewall\r\n"
                               "#Time Format: Local\r\n"

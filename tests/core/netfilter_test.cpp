@@ -76,6 +76,22 @@ INSTANTIATE_TEST_SUITE_P(
                    "09/Jul/2025 23:59:59", "nft drop in"},
         PrefixCase{"utc_zulu", std::string("2026-01-02T03:04:05Z gw kernel: DROP ") + TcpIn,
                    "02/Jan/2026 03:04:05", "DROP"},
+        PrefixCase{"journal_short_precise",
+                   std::string("Dec 14 08:01:02.123456 gw kernel: [UFW BLOCK] ") + TcpIn, "14/Dec/2026 08:01:02",
+                   "UFW BLOCK"},
+        PrefixCase{"journal_short_full",
+                   std::string("Mon 2026-12-14 08:01:02 CET gw kernel: [UFW BLOCK] ") + TcpIn,
+                   "14/Dec/2026 08:01:02", "UFW BLOCK"},
+        PrefixCase{"journal_short_full_precise",
+                   std::string("Sun 2025-01-05 23:59:59.5 UTC gw kernel: [  5.1] DROP ") + TcpIn,
+                   "05/Jan/2025 23:59:59", "DROP"},
+        // dmesg: the time since boot is no date; -T gives one.
+        PrefixCase{"dmesg", std::string("[ 3086.658443] [UFW BLOCK] ") + TcpIn, "", "UFW BLOCK"},
+        PrefixCase{"dmesg_large_stamp", std::string("[86459.201937] nft drop in: ") + TcpIn, "", "nft drop in"},
+        PrefixCase{"dmesg_human_time", std::string("[Mon Dec 14 22:45:01 2026] [UFW BLOCK] ") + TcpIn,
+                   "14/Dec/2026 22:45:01", "UFW BLOCK"},
+        PrefixCase{"dmesg_human_time_padded_day", std::string("[Fri Jan  4 01:02:03 2030] DROP ") + TcpIn,
+                   "04/Jan/2030 01:02:03", "DROP"},
         PrefixCase{"empty_prefix", std::string("Dec 14 08:01:02 gw kernel: ") + TcpIn, "14/Dec/2026 08:01:02",
                    ""},
         PrefixCase{"prefix_glued_to_in", std::string("Dec 14 08:01:02 gw kernel: fw-in:") + TcpIn,
@@ -250,6 +266,12 @@ TEST(NetfilterSkipped, LinesThatAreNoFirewallEntries)
         std::string("Dec 14 08:01:02 gw [UFW BLOCK] ") + TcpIn,
         "",
         "Dec 14 08:01:02",
+        // a fraction without its space, a full time without its zone, dmesg -T with a bad date
+        std::string("Dec 14 08:01:02.5gw kernel: [UFW BLOCK] ") + TcpIn,
+        std::string("Mon 2026-12-14 08:01:02 gw kernel:") + TcpIn,
+        std::string("[Mon Dez 14 22:45:01 2026] [UFW BLOCK] ") + TcpIn,
+        std::string("[Mon Dec 14 22:45:01] [UFW BLOCK] ") + TcpIn,
+        std::string("[] [UFW BLOCK] ") + TcpIn,
     };
     for (const std::string &line : lines)
         EXPECT_EQ(Read(line).type, "(skipped)") << line;
