@@ -128,6 +128,8 @@ void TestFwlogtoolBadInput::viewerAndToolGiveTheSameCells_data()
     QTest::newRow("two marks at the start of the file") << mark + mark + DenyUdp;
     QTest::newRow("mark at the start of the Owner") << Line("r", mark + "app.exe");
     QTest::newRow("the Owner is a mark alone") << Line("r", mark);
+    QTest::newRow("two marks at the start of the Owner") << Line("r", mark + mark + "app.exe");
+    QTest::newRow("the Rule is three marks") << Line(mark + mark + mark, "x");
     QTest::newRow("mark at the start of the Rule") << Line(mark + "Block", "x");
     QTest::newRow("mark in a Latin-1 line") << Line(mark + "Bl\xF6" "ck", mark);
 }
