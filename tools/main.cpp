@@ -36,13 +36,16 @@ constexpr char HelpText[] =
     "  top       the most frequent values of a column (--by, default From): per\n"
     "            value the count, a tab and the value without the spaces\n"
     "            around it; most first, equal counts by value; at most --limit\n"
-    "            lines (default 10, 0 for all); --deny or --permit counts only\n"
-    "            denied or permitted lines. COLUMN is a key of the json export.\n"
+    "            lines (default 10, 0 for all); --deny or --permit (not both)\n"
+    "            counts only denied or permitted lines. COLUMN is a key of the\n"
+    "            json export.\n"
     "  histogram permitted and denied lines per --bucket (minute, hour or day,\n"
     "            default hour) from the first to the last date, empty buckets\n"
     "            included: \"YYYY-MM-DDTHH:MM<TAB>permitted<TAB>denied\"; lines\n"
     "            whose date does not read are counted in a last line\n"
-    "            \"unparsed<TAB>permitted<TAB>denied\", shown only when there are any\n"
+    "            \"unparsed<TAB>permitted<TAB>denied\", shown only when there are any;\n"
+    "            more than 100,000 buckets are refused (exit 2), naming a coarser\n"
+    "            --bucket\n"
     "  scans     sources whose denied lines reach at least --min-ports (default\n"
     "            10) distinct destination ports (protocol and port) within one\n"
     "            span of --window minutes (default 60, both ends included):\n"
@@ -83,7 +86,8 @@ constexpr char HelpText[] =
     "written the rows before the bad line, top, histogram and scans the counts\n"
     "of those rows, stats writes no counts) or the\n"
     "output could not be written, with one line on standard error naming the\n"
-    "file, the line and the cause; 2 usage error.\n";
+    "file, the line and the cause; 2 usage error, or a histogram of too many\n"
+    "buckets.\n";
 
 struct Invocation {
     enum class Command { Help, Export, Stats, Top, Histogram, Scans } command = Command::Help;
