@@ -128,6 +128,7 @@ private:
             result_.error.kind = LoadError::Kind::BadLine;
             result_.error.lineNumber = lineNumber;
             result_.error.failure = failure;
+            result_.error.mayBeNetfilter = result_.formatOpen && StartsWithSyslogTime(line);
             return false;
         }
         sink_.addLine(line, offset, encoding, widthBefore, parsed); // counted once it is stored
@@ -499,9 +500,12 @@ QString LoadError::describe() const
     case Kind::FileUnreadable:
         return QStringLiteral("The log file %1 cannot be read: %2.").arg(path, systemError);
     case Kind::BadLine:
-        return QStringLiteral("Line %1 of %2 does not fit the log format: %3.")
+        return QStringLiteral("Line %1 of %2 does not fit the log format: %3.%4")
             .arg(lineNumber)
-            .arg(path, DescribeParseFailure(failure));
+            .arg(path, DescribeParseFailure(failure),
+                 mayBeNetfilter ? QStringLiteral(" It may be a netfilter kernel log whose first 64 KiB hold no "
+                                                 "firewall line.")
+                                : QString());
     case Kind::LineTooLong:
         return QStringLiteral("Line %1 of %2 is longer than %3 bytes, the longest line that can be loaded.")
             .arg(lineNumber)

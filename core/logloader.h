@@ -23,6 +23,9 @@ struct LoadError {
     qint64 lineLimit = 0;                      // the longest line allowed, for LineTooLong
     ParseFailure failure = ParseFailure::None; // for BadLine
     QString systemError;                       // the system's reason, for the file errors
+    // A BadLine of a system log whose first DetectionWindow bytes held no
+    // firewall line: it may be a netfilter log with its entries further on.
+    bool mayBeNetfilter = false;
 
     // One sentence for the user, e.g. "line 12 of /var/log/fw.log: the "->" after
     // the source address is missing".

@@ -78,7 +78,10 @@ int FinishCommand(OutputBuffer &out, const LoadResult &result, std::FILE *err)
 {
     const bool written = out.flush();
     if (!result.ok()) {
-        ReportLine(err, result.error.describe());
+        QString text = result.error.describe();
+        if (result.error.mayBeNetfilter)
+            text += QStringLiteral(" Read it with --input-format netfilter.");
+        ReportLine(err, text);
         return ExitLoadFailed;
     }
     if (!written) {

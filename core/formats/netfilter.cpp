@@ -474,6 +474,19 @@ void SetOwner(const PacketTokens &tokens, MappedLine &out)
 
 } // namespace
 
+bool StartsWithSyslogTime(std::string_view line)
+{
+    char date[20];
+    bool dated = true;
+    if (line.starts_with('['))
+        return ReadDmesgTime(line, date, dated) != npos;
+    if (!line.empty() && IsDigit(line[0]))
+        return ReadIsoTime(line, date) != npos;
+    if (line.size() > 8 && line[3] == ' ' && line[8] == '-')
+        return ReadFullTime(line, date) != npos;
+    return ReadClassicTime(line, NetfilterClock{}, date) != npos;
+}
+
 LineOutcome ReadNetfilterLine(std::string_view line, const NetfilterClock &clock, MappedLine &out)
 {
     bool dated = true;

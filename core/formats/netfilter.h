@@ -24,3 +24,6 @@ struct NetfilterClock {
 // without SRC=, is Skipped. Tokens of the packet quoted inside an ICMP error
 // ("[SRC=... ]") are not read.
 LineOutcome ReadNetfilterLine(std::string_view line, const NetfilterClock &clock, MappedLine &out);
+
+// Whether the line starts as a system log's lines do: one of the times above.
+bool StartsWithSyslogTime(std::string_view line);
