@@ -304,7 +304,7 @@ void FollowFeed::restart(const LineParseState &state, qint64 linesBefore)
 void FollowFeed::continueFormat(const LoadResult &loaded)
 {
     format_.reset();
-    if (loaded.format != LogFormat::Native)
+    if (loaded.format != LogFormat::Native || loaded.formatOpen)
         format_ = loaded;
     if (format_)
         lineFeed_->continueFormat(*format_);
@@ -315,6 +315,7 @@ FollowFeed::Batch FollowFeed::feed(const QByteArray &lines)
     LoadResult before = lineFeed_->result();
     before.firstSkippedLine = 0; // from here on: the first skipped line of this piece
     lineFeed_->rewind(before);
+    lineFeed_->setClock(ClockOfModification(now_()));
     sink_->base = table_.appendText(std::string_view(lines.constData(), size_t(lines.size())));
     sink_->rows = RowBlock();
     lineFeed_->feed(lines, 0);

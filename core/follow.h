@@ -4,9 +4,11 @@
 #include "logtable.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -117,6 +119,11 @@ public:
     // The parser's place: lines taken from the present file and the state after them.
     const LoadResult &progress() const;
 
+    // What "now" is (tests). A line that arrives is being written now: its
+    // year-less syslog time is dated by the clock, not by when the file was
+    // loaded (a follow begun in December goes on into January).
+    void setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
+
     // Skipped lines since the follow began, and the line number of the first one
     // within its file.
     qint64 skippedLines() const { return skipped_; }
@@ -135,4 +142,5 @@ private:
     RequestCounters unterminatedCounters_;
     qint64 skipped_ = 0;
     qint64 firstSkipped_ = 0;
+    std::function<QDateTime()> now_ = [] { return QDateTime::currentDateTime(); };
 };

@@ -29,11 +29,14 @@ QString DecodeText(std::string_view bytes, LineEncoding encoding)
     const auto size = qsizetype(bytes.size());
     if (encoding == LineEncoding::Utf8) {
         // QString::fromUtf8 would drop a U+FEFF at the very start; inside a
-        // line it is an ordinary character (only the file's first one is skipped).
+        // line it is an ordinary character (only the file's first one is
+        // skipped), however many stand at a cell's start.
         constexpr std::string_view mark = "\xEF\xBB\xBF";
-        if (bytes.starts_with(mark))
-            return QChar(0xFEFF) + QString::fromUtf8(bytes.data() + mark.size(), size - qsizetype(mark.size()));
-        return QString::fromUtf8(bytes.data(), size);
+        qsizetype marks = 0;
+        while (bytes.substr(size_t(marks) * mark.size()).starts_with(mark))
+            ++marks;
+        const qsizetype skipped = marks * qsizetype(mark.size());
+        return QString(marks, QChar(0xFEFF)) + QString::fromUtf8(bytes.data() + skipped, size - skipped);
     }
     return QString::fromLatin1(bytes.data(), size);
 }

@@ -59,8 +59,11 @@ private:
 // for a terminator, so a very long line is not searched again at every block.
 class LineCutter {
 public:
-    LineCutter(LogLineSink &sink, LoadResult &result, qint64 maxLineLength, bool skipBadLines = false)
-        : sink_(sink), result_(result), maxLineLength_(size_t(maxLineLength)), skipBadLines_(skipBadLines)
+    // A LineFeed skips lines that do not fit, and decides an open format by
+    // line; a load fails at such a line.
+    LineCutter(LogLineSink &sink, LoadResult &result, qint64 maxLineLength, bool lineFeed = false)
+        : sink_(sink), result_(result), maxLineLength_(size_t(maxLineLength)), skipBadLines_(lineFeed),
+          decideByLine_(lineFeed)
     {
     }
 
@@ -104,6 +107,8 @@ private:
     {
         const int widthBefore = state_.ProtocolWidth;
         const LineEncoding encoding = ascii ? LineEncoding::Ascii : DetectEncoding(line);
+        if (result_.formatOpen && decideByLine_ && !decideFormat(line))
+            return true;
         if (result_.format != LogFormat::Native) {
             takeEntry(line, offset, encoding);
             return true;
@@ -123,11 +128,28 @@ private:
             result_.error.kind = LoadError::Kind::BadLine;
             result_.error.lineNumber = lineNumber;
             result_.error.failure = failure;
+            result_.error.mayBeNetfilter = result_.formatOpen && StartsWithSyslogTime(line);
             return false;
         }
         sink_.addLine(line, offset, encoding, widthBefore, parsed); // counted once it is stored
         ++result_.lineCount;
         result_.counters.add(parsed.type, parsed.protocol);
+        return true;
+    }
+
+    // A line that does not tell the format is no entry; the first that does
+    // decides it, in the clock the reader was given.
+    bool decideFormat(std::string_view line)
+    {
+        const std::optional<LogFormat> format = FormatOfLines(line, true);
+        if (!format) {
+            ++result_.skippedCount;
+            ++notEntries_;
+            return false;
+        }
+        result_.formatOpen = false;
+        result_.format = *format;
+        result_.entryReader = EntryReader(*format, result_.entryReader.context().clock);
         return true;
     }
 
@@ -157,6 +179,7 @@ private:
     size_t maxLineLength_;
     size_t scanned_ = 0;
     bool skipBadLines_ = false;
+    bool decideByLine_ = false;
 };
 
 // A whole log is read into one big buffer; asking for huge pages for it
@@ -189,8 +212,12 @@ LogFormat FormatAsked(InputFormat input)
 }
 
 // The format's reader starts with the year of the file's modification time.
-void ChooseFormat(LoadResult &result, LogFormat format, const QFile &file)
+// Without a format, detection found no line that tells: the native reader,
+// with the format left open.
+void ChooseFormat(LoadResult &result, std::optional<LogFormat> detected, const QFile &file)
 {
+    const LogFormat format = detected.value_or(LogFormat::Native);
+    result.formatOpen = !detected;
     struct stat status {};
     const QDateTime modified = ::fstat(file.handle(), &status) == 0
                                    ? QDateTime::fromSecsSinceEpoch(qint64(status.st_mtime))
@@ -302,7 +329,7 @@ void readLines(QFile &file, qint64 length, QByteArray &buffer, const ReadOptions
             if (qsizetype(head.size()) < DetectionWindow && !atEnd)
                 continue; // read on until the detection window is full
             formatKnown = true;
-            ChooseFormat(result, DetectLogFormat(head, atEnd), file);
+            ChooseFormat(result, FormatOfLines(head, atEnd), file);
         }
         const qsizetype cutFrom = next;
         const bool ok = cutter.cut(buffer, next, atEnd && !options.holdBackUnterminated);
@@ -382,8 +409,14 @@ LoadResult StartReading(const QString &path, InputFormat input)
     LoadResult result;
     QFile file;
     qint64 length = 0;
-    if (!openLog(path, file, length, result))
-        return LoadResult();
+    if (!openLog(path, file, length, result)) {
+        // Not there yet: read as asked, or decided by the first line that tells.
+        LoadResult waiting;
+        waiting.format = FormatAsked(input);
+        waiting.formatOpen = input == InputFormat::Auto;
+        waiting.entryReader = EntryReader(waiting.format, ClockOfModification(QDateTime::currentDateTime()));
+        return waiting;
+    }
     if (input != InputFormat::Auto) {
         ChooseFormat(result, FormatAsked(input), file);
         return result;
@@ -392,7 +425,7 @@ LoadResult StartReading(const QString &path, InputFormat input)
     std::string_view view(head.constData(), size_t(head.size()));
     if (view.starts_with(Utf8ByteOrderMark))
         view.remove_prefix(Utf8ByteOrderMark.size());
-    ChooseFormat(result, DetectLogFormat(view, file.atEnd()), file);
+    ChooseFormat(result, FormatOfLines(view, file.atEnd()), file);
     return result;
 }
 
@@ -434,6 +467,7 @@ LineFeed::~LineFeed() = default;
 void LineFeed::continueFormat(const LoadResult &loaded)
 {
     result_.format = loaded.format;
+    result_.formatOpen = loaded.formatOpen;
     result_.entryReader = loaded.entryReader;
 }
 
@@ -466,9 +500,12 @@ QString LoadError::describe() const
     case Kind::FileUnreadable:
         return QStringLiteral("The log file %1 cannot be read: %2.").arg(path, systemError);
     case Kind::BadLine:
-        return QStringLiteral("Line %1 of %2 does not fit the log format: %3.")
+        return QStringLiteral("Line %1 of %2 does not fit the log format: %3.%4")
             .arg(lineNumber)
-            .arg(path, DescribeParseFailure(failure));
+            .arg(path, DescribeParseFailure(failure),
+                 mayBeNetfilter ? QStringLiteral(" It may be a netfilter kernel log whose first 64 KiB hold no "
+                                                 "firewall line.")
+                                : QString());
     case Kind::LineTooLong:
         return QStringLiteral("Line %1 of %2 is longer than %3 bytes, the longest line that can be loaded.")
             .arg(lineNumber)

@@ -23,6 +23,9 @@ struct LoadError {
     qint64 lineLimit = 0;                      // the longest line allowed, for LineTooLong
     ParseFailure failure = ParseFailure::None; // for BadLine
     QString systemError;                       // the system's reason, for the file errors
+    // A BadLine of a system log whose first DetectionWindow bytes held no
+    // firewall line: it may be a netfilter log with its entries further on.
+    bool mayBeNetfilter = false;
 
     // One sentence for the user, e.g. "line 12 of /var/log/fw.log: the "->" after
     // the source address is missing".
@@ -43,6 +46,9 @@ struct LoadResult {
     LineParseState endState; // the parser state after the last line taken
     bool cancelled = false;  // stopped by ReadOptions::cancel; the rest is unread
     LogFormat format = LogFormat::Native; // as asked for, or as detected
+    // Detection was asked for and no line told the format (an empty log): a
+    // LineFeed decides it by the first line that tells.
+    bool formatOpen = false;
     qint64 skippedCount = 0;  // lines of another format that were not firewall entries
     // Where reading stopped in another format (e.g. its "#Fields:" layout), for
     // reading lines appended later.
@@ -128,8 +134,9 @@ LoadResult ReadLog(const QString &path, QByteArray &buffer, const ReadOptions &o
 
 // The format of the log at `path` (`input`, or with Auto the one its first
 // DetectionWindow bytes show) and a fresh reader for it, in `format` and
-// `entryReader`; for reading its lines in pieces with LineFeed. A file that
-// cannot be read reads as the native log.
+// `entryReader`; for reading its lines in pieces with LineFeed. When no line
+// tells the format yet (an empty log, or one that is not there yet) it is
+// left open, for the LineFeed to decide.
 LoadResult StartReading(const QString &path, InputFormat input);
 
 // Parses lines that arrive in pieces (a followed log), carrying the parser state
@@ -149,6 +156,8 @@ public:
 
     // Parses the lines of buffer[from, end); lineOffset passed to the sink indexes `buffer`.
     void feed(const QByteArray &buffer, qsizetype from);
+    // Dates the lines fed from now on by `clock` (a year-less syslog time).
+    void setClock(NetfilterClock clock) { result_.entryReader.setClock(clock); }
 
     // Counts since construction: lines taken, skipped, counters; endState is the carried state.
     const LoadResult &result() const;

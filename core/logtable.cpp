@@ -222,6 +222,11 @@ bool LogTable::isLogOnly(RowId id) const
            && LineType((flags & StoredRow::WidthMask) >> StoredRow::WidthShift) == LineType::Other;
 }
 
+LineType LogTable::verdict(RowId id) const
+{
+    return isLogOnly(id) ? LineType::Other : isDeny(id) ? LineType::Deny : LineType::Permit;
+}
+
 const MappedLine &LogTable::recut(RowId id) const
 {
     // Several slots, so that a caller may hold the cells of a few rows at once.

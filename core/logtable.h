@@ -122,6 +122,9 @@ public:
     bool isDeny(RowId id) const;
     // An entry of another format that neither permits nor denies (Type "Log").
     bool isLogOnly(RowId id) const;
+    // How the list shows the row: denied (red), permitted (blue) or neither
+    // (a logged-only entry, not coloured).
+    LineType verdict(RowId id) const;
     // The raw bytes of a row's line and how they decode; for fast scans.
     std::string_view lineBytes(RowId id) const;
     LineEncoding encoding(RowId id) const;

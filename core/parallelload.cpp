@@ -50,8 +50,10 @@ bool parsesInParallel(std::string_view text, InputFormat asked)
 {
     if (asked != InputFormat::Auto)
         return asked == InputFormat::Native;
+    // When no line tells, the read line by line fails at the first line and
+    // can say why.
     const std::string_view head = text.substr(0, size_t(DetectionWindow));
-    return DetectLogFormat(head, head.size() == text.size()) == LogFormat::Native;
+    return FormatOfLines(head, head.size() == text.size()) == LogFormat::Native;
 }
 
 LoadResult shrankWhileRead(const QString &path, const LoadResult &partial)

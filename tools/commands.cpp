@@ -8,6 +8,7 @@
 #include "stopsignals.h"
 
 #include <QCoreApplication>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -20,7 +21,12 @@ namespace {
 // Turns every parsed line into one exported row.
 class ExportSink : public LogLineSink {
 public:
-    ExportSink(RowWriter &writer, const OutputBuffer &out) : writer_(writer), out_(out) {}
+    // With flushEachRead, the rows go out before each wait for more input (a
+    // pipe that is followed).
+    ExportSink(RowWriter &writer, OutputBuffer &out, bool flushEachRead = false)
+        : writer_(writer), out_(out), flushEachRead_(flushEachRead)
+    {
+    }
 
     // The header goes out with the first row, so that a log that cannot be
     // opened gives no output at all.
@@ -46,11 +52,17 @@ public:
     }
 
     // Once the output has failed, reading on would be wasted work.
-    bool wantsMore() const override { return !out_.failed(); }
+    bool wantsMore() const override
+    {
+        if (flushEachRead_)
+            out_.flush();
+        return !out_.failed();
+    }
 
 private:
     RowWriter &writer_;
-    const OutputBuffer &out_;
+    OutputBuffer &out_;
+    bool flushEachRead_ = false;
     Utf8CellReader cells_;
     bool headerWritten_ = false;
 };
@@ -66,7 +78,10 @@ int FinishCommand(OutputBuffer &out, const LoadResult &result, std::FILE *err)
 {
     const bool written = out.flush();
     if (!result.ok()) {
-        ReportLine(err, result.error.describe());
+        QString text = result.error.describe();
+        if (result.error.mayBeNetfilter)
+            text += QStringLiteral(" Read it with --input-format netfilter.");
+        ReportLine(err, text);
         return ExitLoadFailed;
     }
     if (!written) {
@@ -89,15 +104,35 @@ int RunExport(const QString &path, InputFormat input, ExportFormat format, std::
     return FinishCommand(buffer, result, err);
 }
 
+namespace {
+
+// A pipe or a device has no name to follow through rotation: it is read as
+// the lines come, and the export ends where it ends.
+int ExportStream(const QString &path, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err)
+{
+    OutputBuffer buffer(out);
+    RowWriter writer(format, buffer);
+    ExportSink sink(writer, buffer, true);
+    sink.writeHeaderOnce();
+    QByteArray scratch;
+    const LoadResult result = ReadLog(path, scratch, false, sink, {}, MaxLineLength, input);
+    return FinishCommand(buffer, result, err);
+}
+
+} // namespace
+
 int RunExportFollow(const QString &path, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err)
 {
-    if (::access(NativeFromPath(path).constData(), F_OK) != 0) {
+    struct stat file {};
+    if (::stat(NativeFromPath(path).constData(), &file) != 0) {
         LoadError missing;
         missing.kind = LoadError::Kind::FileMissing;
         missing.path = path;
         ReportLine(err, missing.describe());
         return ExitLoadFailed;
     }
+    if (!S_ISREG(file.st_mode) && !S_ISDIR(file.st_mode))
+        return ExportStream(path, input, format, out, err);
     OutputBuffer buffer(out);
     RowWriter writer(format, buffer);
     writer.writeHeader();

@@ -23,8 +23,9 @@ int RunExport(const QString &path, InputFormat input, ExportFormat format, std::
 // Writes every line of the log at `path` to `out` as RunExport does, then each
 // line appended to it, through rotation and truncation, until SIGINT or
 // SIGTERM (then ExitOk). `out` is flushed after each batch of lines. A line that
-// does not fit the format is skipped with a note on `err`. Needs a
-// QCoreApplication.
+// does not fit the format is skipped with a note on `err`. A pipe or device
+// (- for standard input) is read until it ends, as RunExport reads it, its
+// rows written as they come. Needs a QCoreApplication.
 int RunExportFollow(const QString &path, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err);
 
 // Writes the request counts of the log at `path` to `out`, one "Name N" per

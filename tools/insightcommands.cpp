@@ -57,6 +57,30 @@ std::string BucketText(LogSeconds start)
     return FormatLogSecondsIso(start).substr(0, 16);
 }
 
+std::string BucketName(qint64 size)
+{
+    return size == BucketSize::Minute ? "minute" : size == BucketSize::Hour ? "hour" : "day";
+}
+
+// A span of more buckets than anyone reads (one corrupt date in year 0000
+// gives millions of empty hours) is refused: the sentence that says so and
+// names a --bucket that fits, or nothing when the span fits.
+std::string TooManyBuckets(const TimeHistogram &histogram, qint64 size)
+{
+    const qint64 count = histogram.barCount(size);
+    if (count <= MaxHistogramBuckets)
+        return {};
+    std::string text = "the dates from " + BucketText(*histogram.first()) + " to " + BucketText(*histogram.last())
+                       + " make " + std::to_string(count) + " " + BucketName(size) + " buckets, more than "
+                       + std::to_string(MaxHistogramBuckets) + ": ";
+    for (qint64 coarser : {BucketSize::Hour, BucketSize::Day}) {
+        if (coarser > size && histogram.barCount(coarser) <= MaxHistogramBuckets)
+            return text + "use --bucket " + BucketName(coarser);
+    }
+    return text + "even --bucket day gives " + std::to_string(histogram.barCount(BucketSize::Day))
+           + "; a date may be corrupt";
+}
+
 } // namespace
 
 std::string ReadInsightOption(InsightCommand command, const std::vector<std::string_view> &args, size_t &i,
@@ -81,7 +105,10 @@ std::string ReadInsightOption(InsightCommand command, const std::vector<std::str
     const auto bad = [&](const char *what) { return name + " needs " + what + ", not '" + std::string(value) + "'"; };
 
     if (command == InsightCommand::Top && (arg == "--deny" || arg == "--permit") && !hasValue) {
-        options.lines = arg == "--deny" ? InsightOptions::Lines::Denied : InsightOptions::Lines::Permitted;
+        const auto lines = arg == "--deny" ? InsightOptions::Lines::Denied : InsightOptions::Lines::Permitted;
+        if (options.lines != InsightOptions::Lines::All && options.lines != lines)
+            return "--deny and --permit exclude each other";
+        options.lines = lines;
         return {};
     }
     const bool known = (command == InsightCommand::Top && (arg == "--by" || arg == "--limit"))
@@ -158,6 +185,11 @@ int RunHistogram(const QString &path, const InsightOptions &options, std::FILE *
     HistogramCount count;
     const LoadResult result = CountLog(path, options.input, count);
     const TimeHistogram &histogram = count.histogram();
+    if (const std::string refused = HasCounts(result) ? TooManyBuckets(histogram, options.bucket) : std::string();
+        !refused.empty()) {
+        std::fprintf(err, "fwlogtool: %s\n", refused.c_str());
+        return ExitUsage;
+    }
     OutputBuffer buffer(out);
     if (HasCounts(result)) {
         histogram.forEachBar(options.bucket, [&](const HistogramBar &bar) {

@@ -24,6 +24,9 @@ struct InsightOptions {
 
 enum class InsightCommand { Top, Histogram, Scans };
 
+// The most buckets `histogram` writes; a longer span is a usage error.
+inline constexpr qint64 MaxHistogramBuckets = 100'000;
+
 // Reads the option at args[i] of an insight command, with its value (the next
 // argument, or after "="); `i` is left on the last argument read. Returns an
 // error message for an option that the command does not take or a bad value,

@@ -157,7 +157,7 @@ void TopValuesBox::setEntries(const std::vector<TopEntry> &entries, qint64 total
         table_->setItem(row, 2, shareItem);
         QTableWidgetItem *denied = TextItem(Percent(double(entry.denied) / double(entry.count)),
                                             Qt::AlignRight | Qt::AlignVCenter);
-        denied->setToolTip(QStringLiteral("%1 denied, %2 permitted").arg(entry.denied).arg(entry.count - entry.denied));
+        denied->setToolTip(QStringLiteral("%1 denied, %2 permitted").arg(entry.denied).arg(entry.permitted));
         table_->setItem(row, 3, denied);
         table_->setItem(row, 4, TextItem(TimeOrDash(entry.firstSeen)));
         table_->setItem(row, 5, TextItem(TimeOrDash(entry.lastSeen)));

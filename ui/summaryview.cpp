@@ -240,7 +240,7 @@ void SummaryView::showSummary()
     const Summary &summary = *summary_;
     QString status = QStringLiteral("%1 rows shown in the log list: %2 permitted, %3 denied.")
                          .arg(summary.lines)
-                         .arg(summary.lines - summary.denied)
+                         .arg(summary.permitted)
                          .arg(summary.denied);
     const qint64 undated = summary.histogram.unparsedPermitted() + summary.histogram.unparsedDenied();
     if (undated > 0)

@@ -35,6 +35,8 @@ public:
     EntryReader(LogFormat format, NetfilterClock clock);
 
     LogFormat format() const { return context_.format; }
+    // The year and month that classic syslog times are dated by from now on.
+    void setClock(NetfilterClock clock) { context_.clock = clock; }
     LineOutcome read(std::string_view line, MappedLine &out);
     // The context the last entry was read in.
     const EntryContext &context() const { return context_; }

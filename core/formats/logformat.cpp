@@ -57,6 +57,11 @@ bool IsNetfilterEntry(std::string_view line)
 
 LogFormat DetectLogFormat(std::string_view head, bool complete)
 {
+    return FormatOfLines(head, complete).value_or(LogFormat::Native);
+}
+
+std::optional<LogFormat> FormatOfLines(std::string_view head, bool complete)
+{
     // A line that the window's end cuts off is not looked at, wherever the file ends.
     complete = complete && head.size() <= size_t(DetectionWindow);
     head = head.substr(0, size_t(DetectionWindow));
@@ -72,14 +77,14 @@ LogFormat DetectLogFormat(std::string_view head, bool complete)
         firstLine = false;
         // A kernel log line of netfilter first, then the personal firewall's
         // line (whose rule or owner could hold the tokens), then the tokens alone.
-        const bool tokens =
-            line.find(" IN=") != std::string_view::npos && line.find(" SRC=") != std::string_view::npos;
-        if (tokens && IsNetfilterEntry(line))
+        // (A prefix without a trailing space runs into "IN=".)
+        const bool source = line.find(" SRC=") != std::string_view::npos;
+        if (source && line.find("IN=") != std::string_view::npos && IsNetfilterEntry(line))
             return LogFormat::Netfilter;
         if (IsNativeEntry(line))
             return LogFormat::Native;
-        if (tokens)
+        if (source && line.find(" IN=") != std::string_view::npos)
             return LogFormat::Netfilter;
     }
-    return LogFormat::Native;
+    return std::nullopt;
 }

@@ -38,3 +38,7 @@ inline constexpr qsizetype DetectionWindow = 64 * 1024;
 // whose loader then reports the bad line as always. The last line of `head` is only
 // looked at when `complete` (the file ends there).
 LogFormat DetectLogFormat(std::string_view head, bool complete);
+// The same decision, but nothing when no line tells (an empty log, or one of
+// kernel lines that are not firewall entries yet): a followed log is then
+// decided by the first line that tells as it arrives.
+std::optional<LogFormat> FormatOfLines(std::string_view head, bool complete);

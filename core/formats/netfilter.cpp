@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -42,18 +43,78 @@ int MonthOfName(std::string_view name)
     return 0;
 }
 
-// "Mmm dd hh:mm:ss " (a one-digit day padded with a space): the date into
-// `date`, the position after the space, or npos.
+// After a time's seconds at `at`: an optional fraction (".123456") and the
+// space; the position after the space, or npos.
+size_t SkipFractionAndSpace(std::string_view line, size_t at)
+{
+    if (at < line.size() && line[at] == '.') {
+        ++at;
+        while (at < line.size() && IsDigit(line[at]))
+            ++at;
+    }
+    return at < line.size() && line[at] == ' ' ? at + 1 : npos;
+}
+
+// "Mmm dd hh:mm:ss" (a one-digit day padded with a space) at `at`, in `year`
+// or, without one, in the clock's year or the one before.
+bool ReadMonthDayTime(std::string_view line, size_t at, std::optional<int> year, const NetfilterClock &clock,
+                      char (&date)[20])
+{
+    if (line.size() < at + 15 || line[at + 3] != ' ' || line[at + 6] != ' ')
+        return false;
+    const int month = MonthOfName(line.substr(at, 3));
+    const int day = line[at + 4] == ' ' ? Number(line.substr(at + 5, 1)) : Number(line.substr(at + 4, 2));
+    if (month == 0)
+        return false;
+    if (!year)
+        year = month > clock.month ? clock.year - 1 : clock.year;
+    return FormatEntryDate(date, *year, month, day, line.substr(at + 7, 8));
+}
+
+// "Mmm dd hh:mm:ss[.ffffff] " (journalctl -o short-precise has the
+// fraction): the date into `date`, the position after the space, or npos.
 size_t ReadClassicTime(std::string_view line, const NetfilterClock &clock, char (&date)[20])
 {
-    if (line.size() < 16 || line[3] != ' ' || line[6] != ' ' || line[15] != ' ')
+    if (!ReadMonthDayTime(line, 0, std::nullopt, clock, date))
         return npos;
-    const int month = MonthOfName(line.substr(0, 3));
-    const int day = line[4] == ' ' ? Number(line.substr(5, 1)) : Number(line.substr(4, 2));
-    if (month == 0)
+    return SkipFractionAndSpace(line, 15);
+}
+
+// journalctl -o short-full: "Www yyyy-mm-dd hh:mm:ss ZONE ": the date into
+// `date`, the position after the zone's space, or npos.
+size_t ReadFullTime(std::string_view line, char (&date)[20])
+{
+    if (line.size() < 25 || line[3] != ' ' || line[8] != '-' || line[11] != '-' || line[14] != ' ')
         return npos;
-    const int year = month > clock.month ? clock.year - 1 : clock.year;
-    return FormatEntryDate(date, year, month, day, line.substr(7, 8)) ? 16 : npos;
+    const int year = Number(line.substr(4, 4));
+    const int month = Number(line.substr(9, 2));
+    const int day = Number(line.substr(12, 2));
+    if (!FormatEntryDate(date, year, month, day, line.substr(15, 8)))
+        return npos;
+    const size_t zone = SkipFractionAndSpace(line, 23);
+    const size_t zoneEnd = zone == npos ? npos : line.find(' ', zone);
+    return zoneEnd == npos || zoneEnd == zone ? npos : zoneEnd + 1;
+}
+
+// What dmesg prints, no host and no "kernel:": "[ 3086.658443] " (the time
+// since boot, which is no date: the date stays empty) or, with -T,
+// "[Www Mmm dd hh:mm:ss yyyy] ". The position after the space, or npos.
+size_t ReadDmesgTime(std::string_view line, char (&date)[20], bool &dated)
+{
+    const size_t close = line.find(']');
+    if (line.empty() || line[0] != '[' || close == npos || close < 2)
+        return npos;
+    const std::string_view stamp = line.substr(1, close - 1);
+    const size_t after = close + 1 < line.size() && line[close + 1] == ' ' ? close + 2 : close + 1;
+    if (stamp.find_first_not_of(" 0123456789.") == npos && stamp.find_first_of("0123456789") != npos) {
+        dated = false;
+        return after;
+    }
+    const int year = stamp.size() == 24 && stamp[19] == ' ' ? Number(stamp.substr(20, 4)) : -1;
+    if (year < 0 || stamp[3] != ' ' || !ReadMonthDayTime(stamp, 4, year, NetfilterClock{}, date))
+        return npos;
+    dated = true;
+    return after;
 }
 
 // "yyyy-mm-ddThh:mm:ss" and anything up to the next space (fraction, offset):
@@ -103,11 +164,39 @@ size_t SkipHostAndKernel(std::string_view line, size_t at)
     return p;
 }
 
-// The first "IN=" at or after `from` that starts a token (not "LOGIN=").
+// The syslog or journal time, host and "kernel:" of a line, or dmesg's time
+// stamp: the date into `date` (`dated` false when the line has none), and the
+// position where the log prefix begins, or npos.
+size_t ReadLineStart(std::string_view line, const NetfilterClock &clock, char (&date)[20], bool &dated)
+{
+    dated = true;
+    if (line.starts_with('['))
+        return ReadDmesgTime(line, date, dated);
+    size_t at = npos;
+    if (!line.empty() && IsDigit(line[0]))
+        at = ReadIsoTime(line, date);
+    else if (line.size() > 8 && line[3] == ' ' && line[8] == '-')
+        at = ReadFullTime(line, date);
+    else
+        at = ReadClassicTime(line, clock, date);
+    return at == npos ? npos : SkipHostAndKernel(line, at);
+}
+
+// Whether "IN=" at `at` goes on as the kernel writes the packet: the input
+// interface, then " OUT=".
+bool OutFollows(std::string_view line, size_t at)
+{
+    const size_t space = line.find(' ', at);
+    return space != npos && line.substr(space + 1, 4) == "OUT=";
+}
+
+// Where the packet's tokens start: the first "IN=" at or after `from` that
+// starts a token, or that a log prefix without a trailing space runs into
+// ("DROPIN=eth0 OUT="); "LOGIN=1" starts none.
 size_t FindIn(std::string_view line, size_t from)
 {
     for (size_t at = line.find("IN=", from); at != npos; at = line.find("IN=", at + 1)) {
-        if (at == from || !IsWordChar(line[at - 1]))
+        if (at == from || !IsWordChar(line[at - 1]) || OutFollows(line, at))
             return at;
     }
     return npos;
@@ -385,12 +474,23 @@ void SetOwner(const PacketTokens &tokens, MappedLine &out)
 
 } // namespace
 
+bool StartsWithSyslogTime(std::string_view line)
+{
+    char date[20];
+    bool dated = true;
+    if (line.starts_with('['))
+        return ReadDmesgTime(line, date, dated) != npos;
+    if (!line.empty() && IsDigit(line[0]))
+        return ReadIsoTime(line, date) != npos;
+    if (line.size() > 8 && line[3] == ' ' && line[8] == '-')
+        return ReadFullTime(line, date) != npos;
+    return ReadClassicTime(line, NetfilterClock{}, date) != npos;
+}
+
 LineOutcome ReadNetfilterLine(std::string_view line, const NetfilterClock &clock, MappedLine &out)
 {
-    size_t at = IsDigit(line.empty() ? ' ' : line[0]) ? ReadIsoTime(line, out.date)
-                                                       : ReadClassicTime(line, clock, out.date);
-    if (at != npos)
-        at = SkipHostAndKernel(line, at);
+    bool dated = true;
+    const size_t at = ReadLineStart(line, clock, out.date, dated);
     if (at == npos)
         return LineOutcome::Skipped;
     const size_t in = FindIn(line, at);
@@ -403,7 +503,7 @@ LineOutcome ReadNetfilterLine(std::string_view line, const NetfilterClock &clock
     const std::string_view prefix = line.substr(at, in - at);
     out.type = TypeOfPrefix(prefix);
     out.cells[ColType] = MappedTypeText(out.type);
-    out.cells[ColDate] = std::string_view(out.date, sizeof out.date);
+    out.cells[ColDate] = dated ? std::string_view(out.date, sizeof out.date) : std::string_view();
     out.cells[ColRule] = RuleOfPrefix(prefix);
     out.cells[ColAction] = MappedActionText(out.type);
     out.cells[ColDirection] = DirectionOf(tokens);

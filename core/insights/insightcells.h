@@ -15,11 +15,14 @@
 std::string_view TrimmedValue(std::string_view cell);
 
 // One line as every insight reads it: its cells in UTF-8, whether the list
-// shows it as denied (red), and the time of its Date cell when that reads.
+// shows it as denied (red), permitted (blue) or neither (a logged-only entry),
+// and the time of its Date cell when that reads.
 struct InsightLine {
     const RowCells &cells;
-    bool isDeny;
+    LineType type;
     std::optional<LogSeconds> when;
+
+    bool isDeny() const { return type == LineType::Deny; }
 
     std::string_view value(int column) const { return TrimmedValue(cells[size_t(column)]); }
 };

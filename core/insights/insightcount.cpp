@@ -3,12 +3,13 @@
 #include "exportformat.h"
 
 InsightCells::InsightCells(std::string_view line, LineEncoding encoding, const ParsedLine &parsed, Scratch &scratch)
-    : line_(line), parsed_(&parsed), encoding_(encoding), isDeny_(parsed.isDeny), scratch_(scratch)
+    : line_(line), parsed_(&parsed), encoding_(encoding), type_(parsed.isDeny ? LineType::Deny : LineType::Permit),
+      scratch_(scratch)
 {
 }
 
-InsightCells::InsightCells(const RowCells &cells, LineEncoding encoding, bool isDeny, Scratch &scratch)
-    : cells_(&cells), encoding_(encoding), isDeny_(isDeny), scratch_(scratch)
+InsightCells::InsightCells(const RowCells &cells, LineEncoding encoding, LineType type, Scratch &scratch)
+    : cells_(&cells), encoding_(encoding), type_(type), scratch_(scratch)
 {
 }
 
@@ -38,8 +39,9 @@ std::unique_ptr<InsightCount> TopCount::emptyCopy() const
 
 void TopCount::add(const InsightCells &line)
 {
-    if (lines_ == Lines::All || line.isDeny() == (lines_ == Lines::Denied))
-        counter_.add(line.value(column_), line.isDeny());
+    const LineType wanted = lines_ == Lines::Denied ? LineType::Deny : LineType::Permit;
+    if (lines_ == Lines::All || line.type() == wanted)
+        counter_.add(line.value(column_), line.type());
 }
 
 void TopCount::merge(InsightCount &&later)
@@ -54,7 +56,7 @@ std::unique_ptr<InsightCount> HistogramCount::emptyCopy() const
 
 void HistogramCount::add(const InsightCells &line)
 {
-    histogram_.add(dates_.read(line.cell(ColDate)), line.isDeny());
+    histogram_.add(dates_.read(line.cell(ColDate)), line.type());
 }
 
 void HistogramCount::merge(InsightCount &&later)

@@ -21,9 +21,11 @@ public:
     using Scratch = std::array<std::string, ColumnCount>;
 
     InsightCells(std::string_view line, LineEncoding encoding, const ParsedLine &parsed, Scratch &scratch);
-    InsightCells(const RowCells &cells, LineEncoding encoding, bool isDeny, Scratch &scratch);
+    InsightCells(const RowCells &cells, LineEncoding encoding, LineType type, Scratch &scratch);
 
-    bool isDeny() const { return isDeny_; }
+    // Denied (red in the list), permitted (blue) or neither (logged only).
+    LineType type() const { return type_; }
+    bool isDeny() const { return type_ == LineType::Deny; }
     std::string_view cell(int column) const;
     // The cell with the spaces around it removed.
     std::string_view value(int column) const { return TrimmedValue(cell(column)); }
@@ -33,7 +35,7 @@ private:
     const ParsedLine *parsed_ = nullptr; // null: the cells are in cells_
     const RowCells *cells_ = nullptr;
     LineEncoding encoding_;
-    bool isDeny_;
+    LineType type_;
     Scratch &scratch_;
 };
 
@@ -56,7 +58,7 @@ public:
 };
 
 // `fwlogtool top`: lines per value of one column, of all lines or only the
-// denied or permitted ones.
+// denied or permitted ones (a logged-only line is neither).
 class TopCount final : public InsightCount {
 public:
     enum class Lines { All, Denied, Permitted };

@@ -44,7 +44,7 @@ public:
     void addEntry(std::string_view, qint64, LineEncoding encoding, const MappedLine &entry,
                   const EntryContext &) override
     {
-        count_.add(InsightCells(entry.cells, encoding, entry.isDeny(), scratch_));
+        count_.add(InsightCells(entry.cells, encoding, entry.type, scratch_));
     }
 
 private:

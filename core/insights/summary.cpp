@@ -10,17 +10,18 @@
 void Summary::add(const InsightLine &line)
 {
     ++lines;
-    denied += line.isDeny;
+    denied += line.type == LineType::Deny;
+    permitted += line.type == LineType::Permit;
     auto &[sources, destinations, ports, owners, rules] = tops;
-    sources.add(line.value(ColFrom), line.isDeny, line.when);
-    destinations.add(line.value(ColTo), line.isDeny, line.when);
+    sources.add(line.value(ColFrom), line.type, line.when);
+    destinations.add(line.value(ColTo), line.type, line.when);
     ProtocolPortKey(line.cells, portKey_);
     if (!portKey_.empty())
-        ports.add(portKey_, line.isDeny, line.when);
-    owners.add(line.value(ColOwner), line.isDeny, line.when);
-    rules.add(line.value(ColRule), line.isDeny, line.when);
-    histogram.add(line.when, line.isDeny);
-    scans.add(line.value(ColFrom), line.value(ColProtocol), line.value(ColPortTo), line.isDeny, line.when);
+        ports.add(portKey_, line.type, line.when);
+    owners.add(line.value(ColOwner), line.type, line.when);
+    rules.add(line.value(ColRule), line.type, line.when);
+    histogram.add(line.when, line.type);
+    scans.add(line.value(ColFrom), line.value(ColProtocol), line.value(ColPortTo), line.isDeny(), line.when);
 }
 
 void Summary::merge(Summary &&later)
@@ -31,6 +32,7 @@ void Summary::merge(Summary &&later)
     scans.merge(std::move(later.scans));
     lines += later.lines;
     denied += later.denied;
+    permitted += later.permitted;
 }
 
 namespace {
@@ -58,7 +60,7 @@ bool CountRows(const LogTable &table, const std::vector<RowId> &ids, size_t begi
             table.prefetch(ids[i + LineAhead], 1);
         const RowId id = ids[i];
         const RowCells &cells = reader.read(table.cellsBytes(id), table.encoding(id));
-        summary.add(InsightLine{cells, table.isDeny(id), dates.read(cells[ColDate])});
+        summary.add(InsightLine{cells, table.verdict(id), dates.read(cells[ColDate])});
     }
     summary.scans.seal(); // while still on its own thread
     return true;

@@ -22,6 +22,7 @@ struct Summary {
     ScanDetector scans;
     qint64 lines = 0;
     qint64 denied = 0;
+    qint64 permitted = 0; // a logged-only line is neither
     // The scans under `rule`, found once the lines are counted.
     ScanRule rule;
     std::vector<ScanFinding> findings;

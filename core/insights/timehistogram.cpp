@@ -14,8 +14,11 @@ qint64 BucketStart(qint64 time, qint64 size)
 
 } // namespace
 
-void TimeHistogram::add(std::optional<LogSeconds> when, bool isDeny)
+void TimeHistogram::add(std::optional<LogSeconds> when, LineType type)
 {
+    if (type == LineType::Other)
+        return;
+    const bool isDeny = type == LineType::Deny;
     if (!when) {
         (isDeny ? unparsed_.denied : unparsed_.permitted) += 1;
         return;

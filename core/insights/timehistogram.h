@@ -1,5 +1,6 @@
 #pragma once
 
+#include "counters.h"
 #include "logdate.h"
 
 #include <QtGlobal>
@@ -28,10 +29,11 @@ inline constexpr qint64 Day = 86400;
 
 // Counts lines per minute of their date, one line at a time; buckets of any
 // whole number of minutes are summed from those counts afterwards, so the
-// bucket size can change without reading the lines again.
+// bucket size can change without reading the lines again. A line that is
+// neither permitted nor denied (a logged-only entry) is not counted.
 class TimeHistogram {
 public:
-    void add(std::optional<LogSeconds> when, bool isDeny);
+    void add(std::optional<LogSeconds> when, LineType type);
     // Adds what another histogram counted.
     void merge(const TimeHistogram &other);
 

@@ -10,11 +10,12 @@ TopCounter::Tally &TopCounter::tallyOf(std::string_view value)
     return tallies_[index];
 }
 
-void TopCounter::add(std::string_view value, bool isDeny, std::optional<LogSeconds> when)
+void TopCounter::add(std::string_view value, LineType type, std::optional<LogSeconds> when)
 {
     Tally &tally = tallyOf(value);
     ++tally.count;
-    tally.denied += isDeny;
+    tally.denied += type == LineType::Deny;
+    tally.permitted += type == LineType::Permit;
     ++total_;
     if (when) {
         tally.first = tally.dated ? std::min(tally.first, *when) : *when;
@@ -30,6 +31,7 @@ void TopCounter::merge(const TopCounter &other)
         Tally &tally = tallyOf(other.values_.text(quint32(index)));
         tally.count += from.count;
         tally.denied += from.denied;
+        tally.permitted += from.permitted;
         if (from.dated) {
             tally.first = tally.dated ? std::min(tally.first, from.first) : from.first;
             tally.last = tally.dated ? std::max(tally.last, from.last) : from.last;
@@ -55,7 +57,7 @@ std::vector<TopEntry> TopCounter::top(size_t limit) const
     entries.reserve(kept);
     for (size_t i = 0; i < kept; ++i) {
         const Tally &tally = tallies_[items[i]];
-        TopEntry entry{values_.text(items[i]), tally.count, tally.denied, std::nullopt, std::nullopt};
+        TopEntry entry{values_.text(items[i]), tally.count, tally.denied, tally.permitted, std::nullopt, std::nullopt};
         if (tally.dated) {
             entry.firstSeen = tally.first;
             entry.lastSeen = tally.last;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "counters.h"
 #include "logdate.h"
 #include "stringindex.h"
 
@@ -9,12 +10,14 @@
 #include <string_view>
 #include <vector>
 
-// How often one value occurs, how many of its lines are denied, and the
-// earliest and latest time among its lines whose date reads.
+// How often one value occurs, how many of its lines are denied and how many
+// permitted (a logged-only entry is neither), and the earliest and latest time
+// among its lines whose date reads.
 struct TopEntry {
     std::string value;
     qint64 count = 0;
     qint64 denied = 0;
+    qint64 permitted = 0;
     std::optional<LogSeconds> firstSeen;
     std::optional<LogSeconds> lastSeen;
 
@@ -24,7 +27,7 @@ struct TopEntry {
 // Counts the lines per value, one line at a time.
 class TopCounter {
 public:
-    void add(std::string_view value, bool isDeny, std::optional<LogSeconds> when = std::nullopt);
+    void add(std::string_view value, LineType type, std::optional<LogSeconds> when = std::nullopt);
     // Adds what another counter counted.
     void merge(const TopCounter &other);
 
@@ -38,6 +41,7 @@ private:
     struct Tally {
         qint64 count = 0;
         qint64 denied = 0;
+        qint64 permitted = 0;
         LogSeconds first = 0;
         LogSeconds last = 0;
         bool dated = false;

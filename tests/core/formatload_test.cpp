@@ -70,6 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"nothing_matches", Lines({"garbage", "more garbage"}), LogFormat::Native},
         DetectCase{"empty", "", LogFormat::Native},
         DetectCase{"ufw_after_other_messages", Lines({LinkUp, Cron, BlockSsh}), LogFormat::Netfilter},
+        DetectCase{"prefix_glued_to_in",
+                   Lines({"Dec 14 08:01:02 gw kernel: IPTABLES-DROPIN=eth0 OUT= SRC=192.0.2.1 DST=192.0.2.2 LEN=40"}),
+                   LogFormat::Netfilter},
         DetectCase{"tokens_without_a_syslog_time", Lines({"[12.5] DROP IN=eth0 OUT= SRC=192.0.2.1 DST=192.0.2.2"}),
                    LogFormat::Netfilter},
         DetectCase{"windows_version_first", Lines({"#Version: 1.5", "#Software: x"}), LogFormat::WindowsFirewall},
@@ -212,6 +215,20 @@ TEST(LoadNetfilter, YearFromTheFilesModificationTime)
     const auto l = Load(Lines({december, january}), InputFormat::Auto,
                         QDateTime(QDate(2027, 1, 1), QTime(0, 5), Qt::LocalTime));
     EXPECT_EQ(Column(l->table, ColDate), QStringList({"31/Dec/2026 23:59:58", "01/Jan/2027 00:00:03"}));
+}
+
+// What dmesg prints is detected and read as entries; only -T gives a date.
+TEST(LoadNetfilter, DmesgOutput)
+{
+    const QByteArray packet = " IN=eth0 OUT= SRC=203.0.113.45 DST=192.0.2.10 LEN=60 PROTO=TCP SPT=44321 DPT=22";
+    const auto l = Load(Lines({"[    5.000001] e1000e: eth0 NIC Link is Up", "[ 3086.658443] [UFW BLOCK]" + packet,
+                               "[Mon Dec 14 22:45:01 2026] [UFW ALLOW]" + packet}));
+    ASSERT_TRUE(l->result.ok());
+    EXPECT_EQ(l->result.format, LogFormat::Netfilter);
+    EXPECT_EQ(l->result.skippedCount, 1);
+    EXPECT_EQ(Column(l->table, ColDate), QStringList({"", "14/Dec/2026 22:45:01"}));
+    EXPECT_EQ(Column(l->table, ColType), QStringList({"Deny", "Permit"}));
+    EXPECT_EQ(l->result.counters.total(), 2);
 }
 
 const QByteArray WindowsLog = "#Version: 1.5\r\n"

@@ -241,8 +241,38 @@ TEST(SummaryParallel, EqualsTheCountOnOneThread)
             EXPECT_EQ(got->scans.findings({1, 0}), expected->scans.findings({1, 0})) << where;
             EXPECT_EQ(got->lines, expected->lines) << where;
             EXPECT_EQ(got->denied, expected->denied) << where;
+            EXPECT_EQ(got->permitted, expected->permitted) << where;
         }
     }
+}
+
+// The summary counts a kernel log's logged-only rows as neither permitted
+// nor denied, as the list shows them, in every table and in the chart.
+TEST(SummaryOfKernelLog, LoggedOnlyRowsAreNeitherPermittedNorDenied)
+{
+    TestFiles files;
+    QByteArray log;
+    for (const char *prefix : {"[UFW AUDIT]", "[UFW BLOCK]", "[UFW AUDIT]", "[UFW ALLOW]"})
+        log += "2026-12-14T08:01:02+01:00 gw kernel: " + QByteArray(prefix)
+               + " IN=eth0 OUT= SRC=203.0.113.45 DST=192.0.2.10 LEN=60 PROTO=TCP SPT=44321 DPT=22\n";
+    LogTable table;
+    ASSERT_TRUE(LoadLogInto(table, files.write(QStringLiteral("kern.log"), log)).ok());
+    std::vector<RowId> ids{0, 1, 2, 3};
+    const std::atomic<bool> cancelled = false;
+    const std::optional<Summary> summary = SummarizeRows(table, ids, ScanRule{3, 5}, cancelled, 1);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->lines, 4);
+    EXPECT_EQ(summary->denied, 1);
+    EXPECT_EQ(summary->permitted, 1);
+    const std::vector<TopEntry> sources = summary->top(TopTable::Sources).top(0);
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources[0].count, 4);
+    EXPECT_EQ(sources[0].denied, 1);
+    EXPECT_EQ(sources[0].permitted, 1);
+    const std::vector<HistogramBar> bars = summary->histogram.bars(BucketSize::Hour);
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_EQ(bars[0].permitted, 1);
+    EXPECT_EQ(bars[0].denied, 1);
 }
 
 // The fixtures reach what they are meant to: the carried state changes the

@@ -34,8 +34,8 @@ TEST(ChooseBucketSize, GivesTheSmallestUsualSizeWithAtMost200Bars)
     };
     for (const Case &c : cases) {
         TimeHistogram histogram;
-        histogram.add(c.first, true);
-        histogram.add(c.last, false);
+        histogram.add(c.first, LineType::Deny);
+        histogram.add(c.last, LineType::Permit);
         EXPECT_EQ(ChooseBucketSize(histogram), c.expected) << c.name;
     }
 }
@@ -45,21 +45,26 @@ TEST(ChooseBucketSize, SpansOf50MinutesOrMoreGet50To200Bars)
     const LogSeconds start = At(2026, 12, 1, 0, 0, 7);
     for (qint64 span = 50 * 60; span < qint64(200) * 365 * 86400; span = span * 11 / 10 + 37) {
         TimeHistogram histogram;
-        histogram.add(start, false);
-        histogram.add(start + span, true);
+        histogram.add(start, LineType::Permit);
+        histogram.add(start + span, LineType::Deny);
         const qint64 bars = histogram.barCount(ChooseBucketSize(histogram));
         EXPECT_GE(bars, 50) << "span " << span << " s";
         EXPECT_LE(bars, 200) << "span " << span << " s";
     }
 }
 
+// A logged-only line is neither permitted nor denied: it is no part of a bar,
+// nor of the span the bars cover, nor of the undated lines.
 TEST(TimeHistogram, BarsOfAnyBucketSumTheMinutes)
 {
     TimeHistogram histogram;
-    histogram.add(At(2026, 12, 31, 23, 59, 59), true);
-    histogram.add(At(2027, 1, 1, 0, 0, 0), false);
-    histogram.add(At(2027, 1, 1, 0, 14, 59), true);
-    histogram.add(std::nullopt, true);
+    histogram.add(At(2026, 12, 31, 23, 59, 59), LineType::Deny);
+    histogram.add(At(2027, 1, 1, 0, 0, 0), LineType::Permit);
+    histogram.add(At(2027, 1, 1, 0, 0, 1), LineType::Other);
+    histogram.add(At(2027, 1, 1, 0, 14, 59), LineType::Deny);
+    histogram.add(At(2027, 1, 1, 0, 30, 0), LineType::Other);
+    histogram.add(std::nullopt, LineType::Deny);
+    histogram.add(std::nullopt, LineType::Other);
     const std::vector<HistogramBar> quarterHours = histogram.bars(15 * 60);
     const std::vector<HistogramBar> expected = {{At(2026, 12, 31, 23, 45), 0, 1}, {At(2027, 1, 1), 1, 1}};
     EXPECT_EQ(quarterHours, expected);
@@ -70,16 +75,17 @@ TEST(TimeHistogram, BarsOfAnyBucketSumTheMinutes)
 TEST(TopCounter, FirstAndLastSeenAreTheEarliestAndLatestDates)
 {
     TopCounter counter;
-    counter.add("192.0.2.1", true, At(2026, 12, 2));
-    counter.add("192.0.2.1", false, At(2026, 11, 30));
-    counter.add("192.0.2.1", true, std::nullopt);
-    counter.add("192.0.2.1", true, At(2026, 12, 1));
-    counter.add("192.0.2.2", false, std::nullopt);
+    counter.add("192.0.2.1", LineType::Deny, At(2026, 12, 2));
+    counter.add("192.0.2.1", LineType::Permit, At(2026, 11, 30));
+    counter.add("192.0.2.1", LineType::Deny, std::nullopt);
+    counter.add("192.0.2.1", LineType::Deny, At(2026, 12, 1));
+    counter.add("192.0.2.2", LineType::Permit, std::nullopt);
+    counter.add("192.0.2.2", LineType::Other, std::nullopt); // logged only: neither
     const std::vector<TopEntry> top = counter.top(0);
     ASSERT_EQ(top.size(), 2u);
-    EXPECT_EQ(top[0], (TopEntry{"192.0.2.1", 4, 3, At(2026, 11, 30), At(2026, 12, 2)}));
-    EXPECT_EQ(top[1], (TopEntry{"192.0.2.2", 1, 0, std::nullopt, std::nullopt}));
-    EXPECT_EQ(counter.total(), 5);
+    EXPECT_EQ(top[0], (TopEntry{"192.0.2.1", 4, 3, 1, At(2026, 11, 30), At(2026, 12, 2)}));
+    EXPECT_EQ(top[1], (TopEntry{"192.0.2.2", 2, 0, 1, std::nullopt, std::nullopt}));
+    EXPECT_EQ(counter.total(), 6);
 }
 
 TEST(StringIndex, KeepsEveryTextApartWhileGrowing)

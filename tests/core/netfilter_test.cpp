@@ -76,10 +76,33 @@ INSTANTIATE_TEST_SUITE_P(
                    "09/Jul/2025 23:59:59", "nft drop in"},
         PrefixCase{"utc_zulu", std::string("2026-01-02T03:04:05Z gw kernel: DROP ") + TcpIn,
                    "02/Jan/2026 03:04:05", "DROP"},
+        PrefixCase{"journal_short_precise",
+                   std::string("Dec 14 08:01:02.123456 gw kernel: [UFW BLOCK] ") + TcpIn, "14/Dec/2026 08:01:02",
+                   "UFW BLOCK"},
+        PrefixCase{"journal_short_full",
+                   std::string("Mon 2026-12-14 08:01:02 CET gw kernel: [UFW BLOCK] ") + TcpIn,
+                   "14/Dec/2026 08:01:02", "UFW BLOCK"},
+        PrefixCase{"journal_short_full_precise",
+                   std::string("Sun 2025-01-05 23:59:59.5 UTC gw kernel: [  5.1] DROP ") + TcpIn,
+                   "05/Jan/2025 23:59:59", "DROP"},
+        // dmesg: the time since boot is no date; -T gives one.
+        PrefixCase{"dmesg", std::string("[ 3086.658443] [UFW BLOCK] ") + TcpIn, "", "UFW BLOCK"},
+        PrefixCase{"dmesg_large_stamp", std::string("[86459.201937] nft drop in: ") + TcpIn, "", "nft drop in"},
+        PrefixCase{"dmesg_human_time", std::string("[Mon Dec 14 22:45:01 2026] [UFW BLOCK] ") + TcpIn,
+                   "14/Dec/2026 22:45:01", "UFW BLOCK"},
+        PrefixCase{"dmesg_human_time_padded_day", std::string("[Fri Jan  4 01:02:03 2030] DROP ") + TcpIn,
+                   "04/Jan/2030 01:02:03", "DROP"},
         PrefixCase{"empty_prefix", std::string("Dec 14 08:01:02 gw kernel: ") + TcpIn, "14/Dec/2026 08:01:02",
                    ""},
         PrefixCase{"prefix_glued_to_in", std::string("Dec 14 08:01:02 gw kernel: fw-in:") + TcpIn,
-                   "14/Dec/2026 08:01:02", "fw-in"}),
+                   "14/Dec/2026 08:01:02", "fw-in"},
+        // --log-prefix without a trailing space: the prefix runs into IN=.
+        PrefixCase{"prefix_letter_glued_to_in", std::string("Dec 14 08:01:02 gw kernel: IPTABLES-DROP") + TcpIn,
+                   "14/Dec/2026 08:01:02", "IPTABLES-DROP"},
+        PrefixCase{"prefix_digit_glued_to_in", std::string("Dec 14 08:01:02 gw kernel: rule7") + TcpIn,
+                   "14/Dec/2026 08:01:02", "rule7"},
+        PrefixCase{"prefix_holding_login", std::string("Dec 14 08:01:02 gw kernel: LOGIN=3 DROP ") + TcpIn,
+                   "14/Dec/2026 08:01:02", "LOGIN=3 DROP"}),
     [](const testing::TestParamInfo<PrefixCase> &info) { return std::string(info.param.name); });
 
 struct ColumnCase {
@@ -160,6 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
         ColumnCase{"accept", std::string("nft Accept out: ") + TcpIn, TypeAction("Permit", "Permitted"),
                    TypeColumns},
         ColumnCase{"audit_is_log", std::string("[UFW AUDIT] ") + TcpIn, TypeAction("Log", "Logged"), TypeColumns},
+        ColumnCase{"drop_glued_to_in", std::string("IPTABLES-DROP") + TcpIn, TypeAction("Deny", "Blocked"),
+                   TypeColumns},
         ColumnCase{"empty_prefix_is_log", TcpIn, TypeAction("Log", "Logged"), TypeColumns},
         // Direction from which of IN= and OUT= have a value.
         ColumnCase{"in", "IN=eth0 OUT= SRC=192.0.2.1 DST=192.0.2.2 PROTO=UDP SPT=1 DPT=2", Direction("In"),
@@ -241,6 +266,12 @@ TEST(NetfilterSkipped, LinesThatAreNoFirewallEntries)
         std::string("Dec 14 08:01:02 gw [UFW BLOCK] ") + TcpIn,
         "",
         "Dec 14 08:01:02",
+        // a fraction without its space, a full time without its zone, dmesg -T with a bad date
+        std::string("Dec 14 08:01:02.5gw kernel: [UFW BLOCK] ") + TcpIn,
+        std::string("Mon 2026-12-14 08:01:02 gw kernel:") + TcpIn,
+        std::string("[Mon Dez 14 22:45:01 2026] [UFW BLOCK] ") + TcpIn,
+        std::string("[Mon Dec 14 22:45:01] [UFW BLOCK] ") + TcpIn,
+        std::string("[] [UFW BLOCK] ") + TcpIn,
     };
     for (const std::string &line : lines)
         EXPECT_EQ(Read(line).type, "(skipped)") << line;

@@ -159,6 +159,27 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"no_comma_after_destination_port", head + "1.1.1.1:1->2.2.2.2:,", ParseFailure::NoDestinationPortEnd}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A cell's U+FEFF are ordinary characters, however many start it; the list,
+// the filters, the search and the sorts all decode cells this way.
+TEST(DecodeText, KeepsEveryMarkAtTheStart)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    const QString feff(QChar(0xFEFF));
+    const struct {
+        std::string bytes;
+        QString text;
+    } cases[] = {
+        {mark, feff},
+        {mark + "a", feff + "a"},
+        {mark + mark + "a", feff + feff + "a"},
+        {mark + mark + mark, feff + feff + feff},
+        {"a" + mark + mark, "a" + feff + feff},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DecodeText(c.bytes, LineEncoding::Utf8), c.text) << c.bytes.size() << " bytes";
+}
+
 TEST(DetectEncoding, ChoosesAsciiUtf8OrLatin1)
 {
     EXPECT_EQ(DetectEncoding("plain"), LineEncoding::Ascii);

@@ -84,6 +84,8 @@ private slots:
     void truncationAndRewriteStartAgain();
     void feedSkipsBadLinesAndCountsThem();
     void feedTakesBackAnEarlyShownLine();
+    void feedDatesSyslogTimesByTheClock_data();
+    void feedDatesSyslogTimesByTheClock();
     void loadHoldsBackAHalfWrittenLine();
     void backgroundLoadGivesTheRowsOfAPlainLoad();
     void cancelledBackgroundLoadSaysNothing();
@@ -227,6 +229,41 @@ void FollowTest::feedTakesBackAnEarlyShownLine()
     QVERIFY(batch.rows.empty());
     QCOMPARE(feed.skippedLines(), 0);
     QCOMPARE(feed.withdraw().row, std::nullopt);
+}
+
+// A kernel log loaded in December and followed on: the year of each new line
+// comes from the clock when it arrives and the line's month.
+void FollowTest::feedDatesSyslogTimesByTheClock_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QByteArray>("time");
+    QTest::addColumn<QString>("date");
+    const QDateTime newYear(QDate(2027, 1, 1), QTime(0, 0, 5));
+    QTest::newRow("January line after New Year") << newYear << QByteArray("Jan  1 00:00:03") << "01/Jan/2027 00:00:03";
+    QTest::newRow("late December line after New Year")
+        << newYear << QByteArray("Dec 31 23:59:58") << "31/Dec/2026 23:59:58";
+    QTest::newRow("still December") << QDateTime(QDate(2026, 12, 31), QTime(23, 0)) << QByteArray("Dec 31 22:59:59")
+                                    << "31/Dec/2026 22:59:59";
+    QTest::newRow("a year later") << QDateTime(QDate(2027, 12, 14), QTime(8, 0)) << QByteArray("Dec 14 07:59:00")
+                                  << "14/Dec/2027 07:59:00";
+}
+
+void FollowTest::feedDatesSyslogTimesByTheClock()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(QByteArray, time);
+    QFETCH(QString, date);
+    LogTable table;
+    FollowFeed feed(table);
+    LoadResult loaded; // what a load of the file modified in December 2026 leaves
+    loaded.format = LogFormat::Netfilter;
+    loaded.entryReader = EntryReader(LogFormat::Netfilter, NetfilterClock{2026, 12});
+    feed.continueFormat(loaded);
+    feed.setClock([now] { return now; });
+    const FollowFeed::Batch batch =
+        feed.parse(time + " gw kernel: [UFW BLOCK] IN=eth0 OUT= SRC=203.0.113.45 DST=192.0.2.10 PROTO=UDP\n");
+    table.appendRows(batch.rows);
+    QCOMPARE(CellTexts(table, ColDate), QStringList{date});
 }
 
 void FollowTest::loadHoldsBackAHalfWrittenLine()

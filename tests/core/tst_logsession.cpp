@@ -79,6 +79,8 @@ private slots:
     void earlyShownLineIsTakenBack();
     void exportFollowTakesEachRowOnce();
     void exportFollowKeepsTheLastLineOfARotatedFile();
+    void emptyLogTakesTheFormatOfTheFirstLineThatTells_data();
+    void emptyLogTakesTheFormatOfTheFirstLineThatTells();
     void failedLoadBesideTheShownRowsChangesNothing();
     void cutLogClearsTheRows();
 };
@@ -270,6 +272,55 @@ void LogSessionTest::exportFollowKeepsTheLastLineOfARotatedFile()
     files.write(QStringLiteral("fw.log"), FirewallLine("new") + "\n");
     session.follower()->check();
     QTRY_COMPARE(taken, (QStringList{"a", "last", "new"}));
+}
+
+// A log that is empty when following starts (just rotated in) is not taken
+// for the personal firewall's: the first line that tells decides, both for
+// the export (from the first byte) and for the viewer (after a load).
+void LogSessionTest::emptyLogTakesTheFormatOfTheFirstLineThatTells_data()
+{
+    QTest::addColumn<bool>("afterLoad");
+    QTest::addColumn<QByteArray>("appended");
+    QTest::addColumn<QStringList>("rules");
+    const QByteArray packet = " IN=eth0 OUT= SRC=203.0.113.45 DST=192.0.2.10 LEN=60 PROTO=TCP SPT=44321 DPT=22\n";
+    const QByteArray kernel = "Dec 14 07:59:58 gw kernel: e1000e eth0: NIC Link is Up\n"
+                              "Dec 14 08:01:02 gw kernel: [UFW BLOCK]" + packet
+                              + "Dec 14 08:01:03 gw kernel: [UFW ALLOW]" + packet;
+    const QByteArray windows = "#Version: 1.5\n#Fields: date time action protocol src-ip dst-ip src-port dst-port\n"
+                               "2026-12-14 08:01:02 DROP TCP 203.0.113.45 192.0.2.20 44321 3389\n";
+    const QByteArray native = FirewallLine("a") + "\n" + FirewallLine("b") + "\n";
+    for (const bool afterLoad : {false, true}) {
+        const char *how = afterLoad ? "viewer" : "export";
+        QTest::addRow("%s netfilter", how) << afterLoad << kernel << QStringList{"UFW BLOCK", "UFW ALLOW"};
+        QTest::addRow("%s windows", how) << afterLoad << windows << QStringList{""};
+        QTest::addRow("%s native", how) << afterLoad << native << QStringList{"a", "b"};
+    }
+}
+
+void LogSessionTest::emptyLogTakesTheFormatOfTheFirstLineThatTells()
+{
+    QFETCH(bool, afterLoad);
+    QFETCH(QByteArray, appended);
+    QFETCH(QStringList, rules);
+    TestFiles files;
+    const QString path = files.write(QStringLiteral("ufw.log"), QByteArray());
+    LogSession session;
+    QStringList taken;
+    connect(&session, &LogSession::liveRowsArrived, this, [&](RowId firstNew) {
+        for (RowId id = firstNew; id < session.table().nextRowId(); ++id)
+            taken.append(session.table().cell(id, ColRule));
+    });
+    if (afterLoad) {
+        session.setFollow(true);
+        QVERIFY(LoadAndWait(session, path));
+    } else {
+        session.followFromStart(path, InputFormat::Auto);
+    }
+    QTRY_VERIFY(session.isFollowing());
+    AppendToFile(path, appended);
+    session.follower()->check();
+    QTRY_COMPARE(taken, rules);
+    QCOMPARE(session.skippedLines(), 0);
 }
 
 void LogSessionTest::failedLoadBesideTheShownRowsChangesNothing()

@@ -56,6 +56,8 @@ private slots:
     void statsAgreeWithExportOnExampleLog();
     void otherFormats_data();
     void otherFormats();
+    void firewallLinesBeyondTheDetectionWindow_data();
+    void firewallLinesBeyondTheDetectionWindow();
     void statsAgreeWithExportOnOtherFormats_data();
     void statsAgreeWithExportOnOtherFormats();
     void exportFollowThroughAppendRotationAndTruncation();
@@ -419,6 +421,47 @@ void TestFwlogtool::otherFormats()
         QCOMPARE(result.err, QByteArray());
     else
         QVERIFY2(result.err.contains("Line 1 of"), result.err.constData());
+}
+
+// A system log whose first 64 KiB hold no firewall line is taken for the
+// personal firewall's and fails at line 1: the message says what to try, but
+// only for a log of system log lines read by detection.
+void TestFwlogtool::firewallLinesBeyondTheDetectionWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // the log's path goes last
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("hint");
+
+    const auto pastTheWindow = [](const QByteArray &filler) {
+        QByteArray log;
+        while (log.size() <= 64 * 1024)
+            log += filler;
+        return log + UfwBlock;
+    };
+    const QByteArray syslog = pastTheWindow(KernelMessage);
+    QTest::newRow("syslog") << QStringList{"stats"} << syslog << 1 << true;
+    QTest::newRow("syslog of ISO times") << QStringList{"export"}
+                                         << pastTheWindow("2026-12-14T08:00:01.5+01:00 gw CRON[7]: (root) CMD (x)\n")
+                                         << 1 << true;
+    QTest::newRow("syslog read as netfilter, as the message says") << QStringList{"stats", "--input-format", "netfilter"}
+                                                                 << syslog << 0 << false;
+    QTest::newRow("syslog read as native by name") << QStringList{"stats", "--input-format", "native"} << syslog << 1
+                                                   << false;
+    QTest::newRow("no system log") << QStringList{"stats"} << pastTheWindow("just some text\n") << 1 << false;
+}
+
+void TestFwlogtool::firewallLinesBeyondTheDetectionWindow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, log);
+    QFETCH(int, exitCode);
+    QFETCH(bool, hint);
+    const RunResult result = tool_->run(arguments + QStringList{tool_->writeLog(log)});
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.err.count('\n'), exitCode == 0 ? 0 : 1);
+    QCOMPARE(result.err.contains("may be a netfilter kernel log"), hint);
+    QCOMPARE(result.err.contains("--input-format netfilter"), hint);
 }
 
 void TestFwlogtool::statsAgreeWithExportOnOtherFormats_data()

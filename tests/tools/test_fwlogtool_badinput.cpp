@@ -78,6 +78,11 @@ void TestFwlogtoolBadInput::badInputs_data()
         << "Line 2 of big.log " + tooLong;
     QTest::newRow("a pipe on standard input, named -")
         << QStringLiteral("printf '%s\\r\\n' \"$LINE\" | exec \"$TOOL\" stats -") << 0 << DenyStats << QByteArray();
+    QTest::newRow("export --follow of a pipe ends with the pipe")
+        << QStringLiteral("printf '%s\\r\\n' \"$LINE\" | exec timeout 20 \"$TOOL\" export --follow -") << 0
+        << QByteArray("Type,Date,Rule,Action,Direction,Protocol,From,Port,To,Port,Owner,IsDeny\r\n"
+                      "Deny,01/Dec/2026 00:00:00,Block all,Blocked,In,UDP ,192.0.2.1,1027,198.51.100.2,53,app.exe,true\r\n")
+        << QByteArray();
     QTest::newRow("a FIFO is read like a pipe")
         << QStringLiteral("mkfifo f && { printf '%s\\r\\n' \"$LINE\" > f & } ; exec \"$TOOL\" stats f") << 0
         << DenyStats << QByteArray();
@@ -128,6 +133,8 @@ void TestFwlogtoolBadInput::viewerAndToolGiveTheSameCells_data()
     QTest::newRow("two marks at the start of the file") << mark + mark + DenyUdp;
     QTest::newRow("mark at the start of the Owner") << Line("r", mark + "app.exe");
     QTest::newRow("the Owner is a mark alone") << Line("r", mark);
+    QTest::newRow("two marks at the start of the Owner") << Line("r", mark + mark + "app.exe");
+    QTest::newRow("the Rule is three marks") << Line(mark + mark + mark, "x");
     QTest::newRow("mark at the start of the Rule") << Line(mark + "Block", "x");
     QTest::newRow("mark in a Latin-1 line") << Line(mark + "Bl\xF6" "ck", mark);
 }

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTimeZone>
 #include <QTest>
 
 namespace {
@@ -51,6 +52,16 @@ QByteArray PortSweep(const QByteArray &source, int ports, int stepSeconds, int f
     return log;
 }
 
+// Netfilter kernel lines of 14 Dec 08:01, one per log prefix.
+QByteArray KernelLines(std::initializer_list<QByteArray> prefixes)
+{
+    QByteArray log;
+    for (const QByteArray &prefix : prefixes)
+        log += "2026-12-14T08:01:02+01:00 gw kernel: " + prefix
+               + " IN=eth0 OUT= SRC=203.0.113.45 DST=192.0.2.10 LEN=60 PROTO=TCP SPT=44321 DPT=22\n";
+    return log;
+}
+
 } // namespace
 
 class TestInsightCommands : public QObject {
@@ -62,6 +73,8 @@ private slots:
     void top();
     void histogram_data();
     void histogram();
+    void histogramOfTooManyBuckets_data();
+    void histogramOfTooManyBuckets();
     void scans_data();
     void scans();
     void failedLoadCountsEarlierLines_data();
@@ -133,6 +146,9 @@ void TestInsightCommands::top_data()
         << Deny(a) + Line("3", Day, "x", "TCP", a, "198.51.100.1:1") + Permit(a)
                + Line("3", Day, "x", "TCP", a, "198.51.100.1:1")
         << QByteArray("1\t3\n1\tDeny\n");
+    QTest::newRow("a logged-only entry of a kernel log is not permitted")
+        << QStringList{"--permit", "--by", "Rule"} << KernelLines({"[UFW AUDIT]", "[UFW ALLOW]", "[UFW AUDIT]"})
+        << QByteArray("1\tUFW ALLOW\n");
     QTest::newRow("values in code-point order: digits, upper, lower, then UTF-8 and Latin-1 letters")
         << QStringList{"--by", "Rule"}
         << Line("1", Day, "b", "TCP", a, "198.51.100.1:1") + Line("1", Day, "\xc3\xa9", "TCP", a, "198.51.100.1:1")
@@ -200,6 +216,9 @@ void TestInsightCommands::histogram_data()
         << QByteArray("2026-12-01T05:00\t1\t1\n");
     QTest::newRow("no date reads: only the unparsed line")
         << QStringList{"--bucket", "day"} << at("1", "yesterday evening!!!") << QByteArray("unparsed\t0\t1\n");
+    QTest::newRow("logged-only entries of a kernel log are neither permitted nor denied")
+        << QStringList{} << KernelLines({"[UFW AUDIT]", "[UFW BLOCK]", "[UFW AUDIT]", "[UFW ALLOW]"})
+        << QByteArray("2026-12-14T08:00\t1\t1\n");
     QTest::newRow("an empty log writes nothing") << QStringList{} << QByteArray() << QByteArray();
 }
 
@@ -212,6 +231,51 @@ void TestInsightCommands::histogram()
     QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.out, expected);
+}
+
+// A span of more than 100,000 buckets (a corrupt date far in the past) is
+// refused with the count and a --bucket that fits; 100,000 are written.
+void TestInsightCommands::histogramOfTooManyBuckets_data()
+{
+    QTest::addColumn<QString>("bucket");
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("last");
+    QTest::addColumn<QByteArray>("message"); // empty: accepted
+    const QDateTime start(QDate(2026, 12, 1), QTime(0, 0), Qt::UTC);
+    const auto date = [](const QDateTime &time) { return time.toString(QStringLiteral("dd/MMM/yyyy hh:mm:ss")).toLatin1(); };
+    QTest::newRow("100,000 minutes are written") << "minute" << date(start) << date(start.addSecs(99'999 * 60))
+                                                  << QByteArray();
+    QTest::newRow("100,001 minutes: hours fit")
+        << "minute" << date(start) << date(start.addSecs(100'000 * 60))
+        << QByteArray("to 2027-02-08T10:40 make 100001 minute buckets, more than 100000: use --bucket hour");
+    QTest::newRow("26 years of hours: days fit")
+        << "hour" << QByteArray("01/Jan/2000 00:00:00") << date(start)
+        << QByteArray("make 235945 hour buckets, more than 100000: use --bucket day");
+    QTest::newRow("year 0000: not even days fit")
+        << "hour" << QByteArray("01/Jan/0000 00:00:00") << date(start)
+        << QByteArray("from 0000-01-01T00:00 to 2026-12-01T00:00 make 17767585 hour buckets, more than 100000: "
+                      "even --bucket day gives 740317; a date may be corrupt");
+}
+
+void TestInsightCommands::histogramOfTooManyBuckets()
+{
+    QFETCH(QString, bucket);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, last);
+    QFETCH(QByteArray, message);
+    const QByteArray log = Line("1", first, "r", "TCP", "192.0.2.1:1024", "198.51.100.1:80")
+                           + Line("2", last, "r", "TCP", "192.0.2.1:1024", "198.51.100.1:80");
+    const RunResult result = tool_->run({QStringLiteral("histogram"), QStringLiteral("--bucket"), bucket, tool_->writeLog(log)});
+    if (message.isEmpty()) {
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.err, QByteArray());
+        QCOMPARE(result.out.count('\n'), 100'000);
+        return;
+    }
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.out, QByteArray());
+    QVERIFY2(result.err.contains(message), result.err.constData());
+    QCOMPARE(result.err.count('\n'), 1);
 }
 
 void TestInsightCommands::scans_data()
@@ -315,6 +379,10 @@ void TestInsightCommands::usageErrors_data()
     QTest::newRow("negative limit") << QStringList{"top", "--limit", "-1"} << QByteArray("--limit needs");
     QTest::newRow("limit not a number") << QStringList{"top", "--limit=ten"} << QByteArray("--limit needs");
     QTest::newRow("--deny takes no value") << QStringList{"top", "--deny=yes"} << QByteArray("unknown option");
+    QTest::newRow("--deny with --permit") << QStringList{"top", "--deny", "--permit"}
+                                          << QByteArray("--deny and --permit exclude each other");
+    QTest::newRow("--permit with --deny") << QStringList{"top", "--permit", "--by", "To", "--deny"}
+                                          << QByteArray("--deny and --permit exclude each other");
     QTest::newRow("bucket week") << QStringList{"histogram", "--bucket", "week"} << QByteArray("minute, hour or day");
     QTest::newRow("option of another command") << QStringList{"histogram", "--limit", "3"}
                                                << QByteArray("unknown option '--limit'");
