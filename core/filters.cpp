@@ -1,5 +1,7 @@
 #include "filters.h"
 
+#include "columndictionary.h"
+#include "parallelfor.h"
 #include "textmatch.h"
 
 #include <QRegularExpression>
@@ -399,16 +401,65 @@ bool FilterStack::passes(const LogTable &table, RowId id) const
     });
 }
 
+namespace {
+
+// A filter's test on every row, as a look-up: each distinct cell of its column
+// is tested once.
+struct PassingCells {
+    std::shared_ptr<const ColumnDictionary> dictionary;
+    std::vector<char> passes;
+    bool operator()(RowId id) const { return passes[dictionary->idOf(id)] != 0; }
+};
+
+PassingCells PassingCellsOf(const LogTable &table, const RowFilter &filter, const std::atomic<bool> *cancel = nullptr)
+{
+    PassingCells cells{table.dictionary(filter.column(), cancel), {}};
+    if (!cells.dictionary)
+        return cells;
+    cells.passes = TestValues(*cells.dictionary, [&](std::string_view cell, LineEncoding encoding) {
+        return filter.passesCell(cell, encoding);
+    });
+    return cells;
+}
+
+} // namespace
+
 void ApplyFilterStack(LogTable &table, const FilterStack &stack)
 {
     if (stack.isEmpty()) {
         table.showAll();
         return;
     }
-    table.showOnly([&](RowId id) { return stack.passes(table, id); });
+    std::vector<PassingCells> tests;
+    for (qsizetype i = 0; i < stack.size(); ++i)
+        tests.push_back(PassingCellsOf(table, stack.at(i)));
+    table.showOnly([&](RowId id) {
+        return std::all_of(tests.begin(), tests.end(), [id](const PassingCells &test) { return test(id); });
+    });
+}
+
+std::optional<std::vector<char>> PassingRows(const LogTable &table, const FilterStack &stack,
+                                             const std::atomic<bool> *cancel)
+{
+    std::vector<PassingCells> tests;
+    for (qsizetype i = 0; i < stack.size(); ++i) {
+        tests.push_back(PassingCellsOf(table, stack.at(i), cancel));
+        if (!tests.back().dictionary)
+            return std::nullopt;
+    }
+    std::vector<char> passes(size_t(table.totalRowCount()));
+    ParallelSlices(passes.size(), WorkerCount(), [&](int, size_t begin, size_t end) {
+        for (size_t id = begin; id < end; ++id) {
+            passes[id] = std::all_of(tests.begin(), tests.end(),
+                                     [id](const PassingCells &test) { return test(RowId(id)); });
+        }
+    });
+    if (cancel && *cancel)
+        return std::nullopt;
+    return passes;
 }
 
 void NarrowByFilter(LogTable &table, const RowFilter &filter)
 {
-    table.hideFailing([&](RowId id) { return filter.passes(table, id); });
+    table.hideFailing(PassingCellsOf(table, filter));
 }

@@ -1,9 +1,11 @@
 #include "logtable.h"
 
+#include "columndictionary.h"
 #include "mappedfile.h"
 
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <numeric>
 #include <unordered_map>
 
@@ -61,7 +63,18 @@ private:
     size_t size_ = 0;
 };
 
-LogTable::LogTable() : rows_(std::make_unique<RowStore>()), generation_(nextGeneration()) {}
+// The dictionaries used last, most recent first; each costs 4 bytes a row.
+struct LogTable::DictionaryCache {
+    static constexpr size_t Kept = 3;
+    std::mutex mutex;
+    std::vector<std::shared_ptr<ColumnDictionary>> recent;
+};
+
+LogTable::LogTable()
+    : rows_(std::make_unique<RowStore>()), generation_(nextGeneration()),
+      dictionaries_(std::make_unique<DictionaryCache>())
+{
+}
 
 LogTable::~LogTable() = default;
 
@@ -79,6 +92,7 @@ void LogTable::clear()
     shown_ = {};
     filtered_ = false;
     generation_ = nextGeneration();
+    dictionaries_->recent.clear();
 }
 
 void LogTable::swap(LogTable &other) noexcept
@@ -95,6 +109,27 @@ void LogTable::swap(LogTable &other) noexcept
     shown_.swap(other.shown_);
     std::swap(filtered_, other.filtered_);
     std::swap(generation_, other.generation_);
+    dictionaries_.swap(other.dictionaries_);
+}
+
+std::shared_ptr<const ColumnDictionary> LogTable::dictionary(int column, const std::atomic<bool> *cancel) const
+{
+    column = std::max(column, 0);
+    const std::lock_guard lock(dictionaries_->mutex);
+    auto &recent = dictionaries_->recent;
+    auto found = std::find_if(recent.begin(), recent.end(), [&](const auto &d) { return d->column() == column; });
+    if (found == recent.end()) {
+        if (recent.size() == DictionaryCache::Kept)
+            recent.pop_back(); // its memory goes before the new one is built
+        std::shared_ptr<ColumnDictionary> built = ColumnDictionary::Build(*this, column, cancel);
+        if (!built)
+            return nullptr;
+        recent.insert(recent.begin(), std::move(built));
+    } else {
+        std::rotate(recent.begin(), found, found + 1);
+        recent.front()->update(*this);
+    }
+    return recent.front();
 }
 
 qsizetype LogTable::storedRowCount() const
@@ -396,6 +431,9 @@ bool LogTable::withdrawLastRow(RowId id)
     if (!contexts_.empty() && contexts_.back().first == id)
         contexts_.pop_back();
     rows_->pop_back();
+    // The next row takes the id with another line.
+    const std::lock_guard lock(dictionaries_->mutex);
+    dictionaries_->recent.clear();
     return true;
 }
 
