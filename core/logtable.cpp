@@ -112,6 +112,19 @@ void LogTable::swap(LogTable &other) noexcept
     dictionaries_.swap(other.dictionaries_);
 }
 
+std::shared_ptr<const ColumnDictionary> LogTable::keptDictionary(int column) const
+{
+    column = std::max(column, 0);
+    const std::lock_guard lock(dictionaries_->mutex);
+    for (const std::shared_ptr<ColumnDictionary> &kept : dictionaries_->recent) {
+        if (kept->column() == column) {
+            kept->update(*this);
+            return kept;
+        }
+    }
+    return nullptr;
+}
+
 std::shared_ptr<const ColumnDictionary> LogTable::dictionary(int column, const std::atomic<bool> *cancel) const
 {
     column = std::max(column, 0);

@@ -186,6 +186,8 @@ public:
     // and brought up to date with the rows. Nothing when `cancel` was set
     // while it was built. One thread at a time may ask.
     std::shared_ptr<const ColumnDictionary> dictionary(int column, const std::atomic<bool> *cancel = nullptr) const;
+    // The column's dictionary when one is kept, else nothing (none is built).
+    std::shared_ptr<const ColumnDictionary> keptDictionary(int column) const;
 
     // --- Whole-table operations, each one pass over the rows.
     // Shows exactly the rows for which shows(RowId) is true; every row is tested.

@@ -70,7 +70,7 @@ constexpr LogSeconds NoDate = std::numeric_limits<LogSeconds>::min();
 
 namespace {
 
-// A search reads this many rows one by one before it tests the column's
+// A search reads this many rows one by one before it tests the column's kept
 // distinct cells instead: a nearby match need not wait for them.
 constexpr qsizetype NearbyRows = 4096;
 
@@ -87,9 +87,18 @@ std::optional<qsizetype> FindRowStepping(const LogTable &table, int column, cons
         if (matcher.matches(cell.bytes, cell.encoding))
             return p;
     }
-    if (!inRange(p))
+    // The rest by the column's dictionary when one is kept, else cell by cell.
+    const std::shared_ptr<const ColumnDictionary> dictionary = table.keptDictionary(column);
+    if (!dictionary) {
+        for (; inRange(p); p += step) {
+            if (step > 0)
+                prefetchAhead(table, p, table.rowCount(), [&](qsizetype k) { return table.idAt(k); });
+            const CellBytes cell = cellBytes(table, table.idAt(p), column);
+            if (matcher.matches(cell.bytes, cell.encoding))
+                return p;
+        }
         return std::nullopt;
-    const std::shared_ptr<const ColumnDictionary> dictionary = table.dictionary(column);
+    }
     const std::vector<char> matches = TestValues(*dictionary, [&](std::string_view bytes, LineEncoding encoding) {
         return matcher.matches(bytes, encoding);
     });
