@@ -186,11 +186,22 @@ std::vector<qsizetype> LogTable::positionsOf(const std::vector<RowId> &ids) cons
         }
         return positions;
     }
+    // Hidden rows have no position; for the others one pass over the
+    // positions, where a 64-bit mask of the wanted ids skips nearly every
+    // position without a look-up.
     std::unordered_multimap<RowId, size_t> wanted;
-    for (size_t i = 0; i < ids.size(); ++i)
-        wanted.emplace(ids[i], i);
+    quint64 mask = 0;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (ids[i] < rows_->size() && isShown(ids[i])) {
+            wanted.emplace(ids[i], i);
+            mask |= quint64(1) << (ids[i] % 64);
+        }
+    }
     for (qsizetype p = 0; p < rowCount() && !wanted.empty(); ++p) {
-        auto [first, last] = wanted.equal_range(idAt(p));
+        const RowId id = idAt(p);
+        if (!(mask & (quint64(1) << (id % 64))))
+            continue;
+        auto [first, last] = wanted.equal_range(id);
         for (auto it = first; it != last; ++it)
             positions[it->second] = qsizetype(p);
         wanted.erase(first, last);
