@@ -2,6 +2,7 @@
 // distinct cells, against the simple way: one comparison or test a row at a time.
 #include "fuzzchecks.h"
 
+#include "checkexpect.h"
 #include "filters.h"
 #include "logdate.h"
 #include "logloader.h"
@@ -18,12 +19,6 @@
 #include <vector>
 
 namespace {
-
-#define EXPECT(condition, what)                                                                    \
-    do {                                                                                           \
-        if (!(condition))                                                                          \
-            return std::string(what);                                                              \
-    } while (false)
 
 std::vector<RowId> PresentOrder(const LogTable &table)
 {
