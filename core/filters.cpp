@@ -1,5 +1,7 @@
 #include "filters.h"
 
+#include "columndictionary.h"
+#include "parallelfor.h"
 #include "textmatch.h"
 
 #include <QRegularExpression>
@@ -399,16 +401,72 @@ bool FilterStack::passes(const LogTable &table, RowId id) const
     });
 }
 
+namespace {
+
+// A filter's test on every row. With the column's dictionary, each distinct
+// cell is tested once and the rows are looked up; without, each row's cell is
+// tested. A dictionary is built for a regular expression, whose test costs
+// more than building it; the other tests use one only when it is kept.
+class RowTest {
+public:
+    RowTest(const LogTable &table, const RowFilter &filter, const std::atomic<bool> *cancel)
+        : table_(table), filter_(filter)
+    {
+        dictionary_ = filter.spec().operation == FilterOperation::Matches ? table.dictionary(filter.column(), cancel)
+                                                                          : table.keptDictionary(filter.column());
+        if (dictionary_) {
+            passes_ = TestValues(*dictionary_, [&](std::string_view cell, LineEncoding encoding) {
+                return filter.passesCell(cell, encoding);
+            });
+        }
+    }
+    bool operator()(RowId id) const
+    {
+        return dictionary_ ? passes_[dictionary_->idOf(id)] != 0 : filter_.passes(table_, id);
+    }
+
+private:
+    const LogTable &table_;
+    const RowFilter &filter_;
+    std::shared_ptr<const ColumnDictionary> dictionary_;
+    std::vector<char> passes_;
+};
+
+} // namespace
+
 void ApplyFilterStack(LogTable &table, const FilterStack &stack)
 {
     if (stack.isEmpty()) {
         table.showAll();
         return;
     }
-    table.showOnly([&](RowId id) { return stack.passes(table, id); });
+    const std::vector<char> passes = *PassingRows(table, stack);
+    table.showOnly([&](RowId id) { return passes[id] != 0; });
+}
+
+std::optional<std::vector<char>> PassingRows(const LogTable &table, const FilterStack &stack,
+                                             const std::atomic<bool> *cancel)
+{
+    std::vector<RowTest> tests;
+    for (qsizetype i = 0; i < stack.size(); ++i)
+        tests.emplace_back(table, stack.at(i), cancel);
+    std::vector<char> passes(size_t(table.totalRowCount()));
+    ParallelSlices(passes.size(), WorkerCount(), [&](int, size_t begin, size_t end) {
+        for (size_t id = begin; id < end; ++id) {
+            if (id % (1 << 16) == 0 && cancel && cancel->load(std::memory_order_relaxed))
+                return;
+            passes[id] = std::all_of(tests.begin(), tests.end(), [id](const RowTest &test) { return test(RowId(id)); });
+        }
+    });
+    if (cancel && *cancel)
+        return std::nullopt;
+    return passes;
 }
 
 void NarrowByFilter(LogTable &table, const RowFilter &filter)
 {
-    table.hideFailing([&](RowId id) { return filter.passes(table, id); });
+    FilterStack added;
+    added.push(filter);
+    const std::vector<char> passes = *PassingRows(table, added);
+    table.hideFailing([&](RowId id) { return passes[id] != 0; });
 }

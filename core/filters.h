@@ -4,7 +4,9 @@
 #include "logtable.h"
 
 #include <QString>
+#include <atomic>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -71,6 +73,7 @@ public:
 
     void push(const RowFilter &filter) { filters_.push_back(filter); }
     void removeAt(qsizetype index) { filters_.erase(filters_.begin() + index); }
+    void insert(qsizetype index, const RowFilter &filter) { filters_.insert(filters_.begin() + index, filter); }
     void clear() { filters_.clear(); }
 
     // Whether a row passes every filter; the one place that decides which rows
@@ -86,3 +89,7 @@ private:
 void ApplyFilterStack(LogTable &table, const FilterStack &stack);
 // Hides the shown rows that fail `filter`, newly added to the stack.
 void NarrowByFilter(LogTable &table, const RowFilter &filter);
+// Whether each row (by RowId) passes every filter of `stack`, worked out on
+// all processors without changing the table; nothing when `cancel` was set.
+std::optional<std::vector<char>> PassingRows(const LogTable &table, const FilterStack &stack,
+                                             const std::atomic<bool> *cancel = nullptr);

@@ -1,11 +1,22 @@
 #include "logsession.h"
 
+#include "backgroundwork.h"
 #include "follow.h"
 #include "loadworker.h"
+#include "sortorder.h"
+
+namespace {
+
+// Tables from this many rows on filter in the background; a smaller one
+// filters at once, sooner than another thread could take the work.
+constexpr qsizetype BackgroundFilterRows = qsizetype(1) << 18;
+
+} // namespace
 
 LogSession::LogSession(QObject *parent)
     : QObject(parent), follower_(std::make_unique<LogFollower>()), feed_(std::make_unique<FollowFeed>(table_))
 {
+    sortWork_ = std::make_unique<BackgroundWork>();
     loader_ = std::make_unique<BackgroundLoad>(table_, [this](qsizetype count, const std::function<void()> &append) {
         emit rowsAboutToBeAppended(count);
         append();
@@ -13,15 +24,23 @@ LogSession::LogSession(QObject *parent)
     });
     connect(loader_.get(), &BackgroundLoad::progress, this, &LogSession::loadProgress);
     connect(loader_.get(), &BackgroundLoad::finished, this, &LogSession::finishLoad);
-    connect(follower_.get(), &LogFollower::linesAppended, this, &LogSession::takeFollowedLines);
-    connect(follower_.get(), &LogFollower::unterminatedLine, this, &LogSession::takeUnterminatedLine);
-    connect(follower_.get(), &LogFollower::unterminatedLineWithdrawn, this, &LogSession::withdrawUnterminatedLine);
-    connect(follower_.get(), &LogFollower::rotated, this, &LogSession::takeRotation);
-    connect(follower_.get(), &LogFollower::truncated, this, &LogSession::takeTruncation);
+    // The follower's news change the text and the rows, which a background
+    // sort reads: they wait for its end.
+    connect(follower_.get(), &LogFollower::linesAppended, this,
+            [this](const QByteArray &lines) { whenIdle([this, lines] { takeFollowedLines(lines); }); });
+    connect(follower_.get(), &LogFollower::unterminatedLine, this,
+            [this](const QByteArray &line) { whenIdle([this, line] { takeUnterminatedLine(line); }); });
+    connect(follower_.get(), &LogFollower::unterminatedLineWithdrawn, this,
+            [this] { whenIdle([this] { withdrawUnterminatedLine(); }); });
+    connect(follower_.get(), &LogFollower::rotated, this, [this] { whenIdle([this] { takeRotation(); }); });
+    connect(follower_.get(), &LogFollower::truncated, this,
+            [this] { whenIdle([this] { takeTruncation(); }); });
 }
 
 LogSession::~LogSession()
 {
+    sortWork_->cancel();
+    deferred_.clear();
     loader_->cancel();
     follower_->stop();
 }
@@ -38,6 +57,7 @@ void LogSession::load(const QString &path)
 
 LoadResult LogSession::loadKeepingShown(const QString &path, const LoadProgress &progress)
 {
+    cancelWork();
     cancelLoad();
     LogTable incoming;
     const LoadResult result = LoadLogInto(incoming, path, progress);
@@ -79,6 +99,7 @@ bool LogSession::isLoading() const
 
 void LogSession::clear()
 {
+    cancelWork();
     cancelLoad();
     stopFollowing();
     resume_.reset();
@@ -172,6 +193,7 @@ void LogSession::stopFollowing()
 {
     if (!follower_->isFollowing())
         return;
+    cancelWork(); // the news it holds back go first
     withdrawUnterminatedLine(); // an early-shown last line is read again on the next start
     const LoadResult &progress = feed_->progress();
     resume_ = ResumePoint{follower_->position(), follower_->head(), progress.endState,
@@ -263,15 +285,28 @@ void LogSession::placeLiveRows(const RowBlock &rows, const RequestCounters &coun
 
 void LogSession::addFilter(const RowFilter &filter)
 {
+    cancelWork();
     filters_.push(filter);
-    rearrange([&](LogTable &table) { NarrowByFilter(table, filter); });
+    if (table_.totalRowCount() < BackgroundFilterRows) {
+        rearrange([&](LogTable &table) { NarrowByFilter(table, filter); });
+        return;
+    }
+    FilterStack added;
+    added.push(filter);
+    startFilter(added, true, [this] { filters_.removeAt(filters_.size() - 1); });
 }
 
 void LogSession::removeFilter(qsizetype index)
 {
     if (index < 0 || index >= filters_.size())
         return;
+    cancelWork();
+    const RowFilter removed = filters_.at(index);
     filters_.removeAt(index);
+    if (!rowTests_ && !filters_.isEmpty() && table_.totalRowCount() >= BackgroundFilterRows) {
+        startFilter(filters_, false, [this, index, removed] { filters_.insert(index, removed); });
+        return;
+    }
     rearrange([this](LogTable &table) {
         if (rowTests_)
             table.showOnly([&](RowId id) { return rowTests_(id) && filters_.passes(table, id); });
@@ -284,6 +319,7 @@ void LogSession::clearFilters()
 {
     if (filters_.isEmpty() && !table_.isFiltered())
         return;
+    cancelWork();
     filters_.clear();
     rowTests_ = {};
     rearrange([](LogTable &table) { table.showAll(); });
@@ -291,6 +327,7 @@ void LogSession::clearFilters()
 
 void LogSession::addRowTest(const RowVisible &test, const std::function<void(LogTable &)> &narrow)
 {
+    cancelWork();
     rearrange(narrow);
     rowTests_ = [before = rowTests_, test](RowId id) { return (!before || before(id)) && test(id); };
 }
@@ -306,12 +343,132 @@ RowVisible LogSession::newRowsVisible() const
 
 void LogSession::sort(const SortRequest &request)
 {
+    cancelWork();
     activeSort_ = request;
     rearrange([&](LogTable &table) { SortRows(table, request); });
 }
 
+void LogSession::startSort(const SortRequest &request)
+{
+    if (isLoading()) {
+        sort(request); // the load appends rows meanwhile
+        return;
+    }
+    if (runningSort_) {
+        // Replaced, not cancelled: the held news wait for the new order.
+        sortWork_->cancel();
+        runningSort_.reset();
+    }
+    cancelWork();
+    runningSort_ = request;
+    emit sortStarted(request);
+    sortWork_->start([this, request](const std::atomic<bool> &cancel) -> std::function<void()> {
+        std::optional<std::vector<RowId>> order =
+            SortedOrder(table_, request.column, SortKeyOf(request), request.ascending, &cancel);
+        if (!order)
+            return {};
+        return [this, request, order = std::make_shared<std::vector<RowId>>(std::move(*order))] {
+            finishSort(request, *order);
+        };
+    });
+}
+
+void LogSession::finishSort(const SortRequest &request, const std::vector<RowId> &order)
+{
+    runningSort_.reset();
+    activeSort_ = request;
+    emit rowsAboutToBeRearranged();
+    table_.setOrder([&](qsizetype i) { return order[size_t(i)]; });
+    emit rowsRearranged();
+    emit sortFinished(request);
+    takeDeferred();
+}
+
+void LogSession::cancelSort()
+{
+    if (!runningSort_)
+        return;
+    sortWork_->cancel();
+    const SortRequest request = *std::exchange(runningSort_, std::nullopt);
+    emit sortCancelled(request);
+    takeDeferred();
+}
+
+bool LogSession::isSorting() const
+{
+    return runningSort_.has_value();
+}
+
+void LogSession::startFilter(const FilterStack &stack, bool narrow, std::function<void()> undo)
+{
+    runningFilter_ = std::move(undo);
+    emit filterStarted();
+    sortWork_->start([this, stack, narrow](const std::atomic<bool> &cancel) -> std::function<void()> {
+        std::optional<std::vector<char>> passes = PassingRows(table_, stack, &cancel);
+        if (!passes)
+            return {};
+        return [this, narrow, passes = std::make_shared<std::vector<char>>(std::move(*passes))] {
+            finishFilter(narrow, *passes);
+        };
+    });
+}
+
+void LogSession::finishFilter(bool narrow, const std::vector<char> &passes)
+{
+    runningFilter_.reset();
+    emit rowsAboutToBeRearranged();
+    if (narrow)
+        table_.hideFailing([&](RowId id) { return passes[id] != 0; });
+    else
+        table_.showOnly([&](RowId id) { return passes[id] != 0; });
+    emit rowsRearranged();
+    emit filterFinished();
+    takeDeferred();
+}
+
+void LogSession::cancelFilter()
+{
+    if (!runningFilter_)
+        return;
+    sortWork_->cancel();
+    const std::function<void()> undo = *std::exchange(runningFilter_, std::nullopt);
+    undo(); // the stack as it was
+    emit filterCancelled();
+    takeDeferred();
+}
+
+bool LogSession::isFiltering() const
+{
+    return runningFilter_.has_value();
+}
+
+void LogSession::cancelWork()
+{
+    cancelSort();
+    cancelFilter();
+}
+
+void LogSession::whenIdle(std::function<void()> take)
+{
+    if (runningSort_ || runningFilter_)
+        deferred_.push_back(std::move(take));
+    else
+        take();
+}
+
+void LogSession::takeDeferred()
+{
+    // Each may start other work, which holds the rest back again.
+    while (!deferred_.empty() && !runningSort_ && !runningFilter_) {
+        const std::function<void()> take = std::move(deferred_.front());
+        deferred_.erase(deferred_.begin());
+        take();
+    }
+}
+
 void LogSession::rearrange(const std::function<void(LogTable &)> &change)
 {
+    cancelWork();
     emit rowsAboutToBeRearranged();
     change(table_);
     emit rowsRearranged();

@@ -14,6 +14,7 @@
 #include <optional>
 
 class BackgroundLoad;
+class BackgroundWork;
 class FollowFeed;
 class LogFollower;
 
@@ -50,6 +51,8 @@ public:
     // Stops a running load: rows handed over stay; loadCancelled() follows.
     void cancelLoad();
     bool isLoading() const;
+    // Whether work on the rows runs in the background (a load, a sort).
+    bool isBusy() const { return isLoading() || isSorting() || isFiltering(); }
     // Cancels, stops following and empties the table; the filters and the sort go too.
     void clear();
     // The longest time between two blocks of a load (tests, benchmarks).
@@ -81,10 +84,17 @@ public:
     qint64 firstSkippedLine() const;
 
     // --- Filters ---
+    // A large table filters in the background: the stack changes at once, the
+    // rows when the tests are done (filterFinished); a cancel puts the stack
+    // back as it was. Other changes of the rows cancel it first.
     const FilterStack &filters() const { return filters_; }
     void addFilter(const RowFilter &filter);
     // The rows that only this filter hid come back, in their place in the present order.
     void removeFilter(qsizetype index);
+    void cancelFilter();
+    bool isFiltering() const;
+    // Cancels a background sort or filter.
+    void cancelWork();
     void clearFilters();
     // A test kept outside the stack (for cells that are not in the log, such as
     // host names): `narrow` hides the shown rows that fail it now, `test`
@@ -97,6 +107,17 @@ public:
     // Sorts every row, shown or hidden; rows a followed log appends later take
     // their place by it.
     void sort(const SortRequest &request);
+    // The same sort, worked out on another thread while this one goes on; the
+    // rows change at once when it is done (sortFinished). A followed log's
+    // rows wait meanwhile and then take their place by the new order. Starting
+    // another sort replaces it; any other change of the rows cancels it first.
+    // While a load runs, it sorts at once.
+    void startSort(const SortRequest &request);
+    // Stops a sort started in the background; the rows stay as they were.
+    void cancelSort();
+    bool isSorting() const;
+    // The background sort running, if any.
+    const std::optional<SortRequest> &runningSort() const { return runningSort_; }
     const std::optional<SortRequest> &activeSort() const { return activeSort_; }
     // A reordering that the session does not know (e.g. by names looked up),
     // wrapped in the rearrange signals; the active sort stays.
@@ -110,6 +131,15 @@ signals:
     void rowsRearranged();
     void rowsAboutToBeReset();
     void rowsReset();
+
+    // A background sort: started, done (the rows are in its order) or cancelled.
+    void sortStarted(const SortRequest &request);
+    void sortFinished(const SortRequest &request);
+    void sortCancelled(const SortRequest &request);
+    // A background filter change: started, done, or cancelled.
+    void filterStarted();
+    void filterFinished();
+    void filterCancelled();
 
     void loadProgress(qint64 position, qint64 length);
     // The end of a load: the result of reading the log. On failure the rows
@@ -140,6 +170,12 @@ private:
     void takeRotation();
     void takeTruncation();
     void appendLiveRows(RowBlock rows, const RequestCounters &counters);
+    // Runs a follower's news at once, or after the background sort or filter.
+    void whenIdle(std::function<void()> take);
+    void startFilter(const FilterStack &stack, bool narrow, std::function<void()> undo);
+    void finishFilter(bool narrow, const std::vector<char> &passes);
+    void finishSort(const SortRequest &request, const std::vector<RowId> &order);
+    void takeDeferred();
     void placeLiveRows(const RowBlock &rows, const RequestCounters &counters);
 
     // Where following goes on: the bytes taken from the log, its first bytes
@@ -158,6 +194,10 @@ private:
     FilterStack filters_;
     RowVisible rowTests_; // the tests kept outside the stack
     std::optional<SortRequest> activeSort_;
+    std::optional<SortRequest> runningSort_;
+    std::optional<std::function<void()>> runningFilter_; // puts the stack back on a cancel
+    std::unique_ptr<BackgroundWork> sortWork_; // the background sort or filter
+    std::vector<std::function<void()>> deferred_; // the follower's news during a background sort
     std::unique_ptr<BackgroundLoad> loader_;
     std::unique_ptr<LogFollower> follower_;
     std::unique_ptr<FollowFeed> feed_;

@@ -1,9 +1,11 @@
 #include "logtable.h"
 
+#include "columndictionary.h"
 #include "mappedfile.h"
 
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <numeric>
 #include <unordered_map>
 
@@ -61,7 +63,18 @@ private:
     size_t size_ = 0;
 };
 
-LogTable::LogTable() : rows_(std::make_unique<RowStore>()), generation_(nextGeneration()) {}
+// The dictionaries used last, most recent first; each costs 4 bytes a row.
+struct LogTable::DictionaryCache {
+    static constexpr size_t Kept = 3;
+    std::mutex mutex;
+    std::vector<std::shared_ptr<ColumnDictionary>> recent;
+};
+
+LogTable::LogTable()
+    : rows_(std::make_unique<RowStore>()), generation_(nextGeneration()),
+      dictionaries_(std::make_unique<DictionaryCache>())
+{
+}
 
 LogTable::~LogTable() = default;
 
@@ -79,6 +92,7 @@ void LogTable::clear()
     shown_ = {};
     filtered_ = false;
     generation_ = nextGeneration();
+    dictionaries_->recent.clear();
 }
 
 void LogTable::swap(LogTable &other) noexcept
@@ -95,6 +109,40 @@ void LogTable::swap(LogTable &other) noexcept
     shown_.swap(other.shown_);
     std::swap(filtered_, other.filtered_);
     std::swap(generation_, other.generation_);
+    dictionaries_.swap(other.dictionaries_);
+}
+
+std::shared_ptr<const ColumnDictionary> LogTable::keptDictionary(int column) const
+{
+    column = std::max(column, 0);
+    const std::lock_guard lock(dictionaries_->mutex);
+    for (const std::shared_ptr<ColumnDictionary> &kept : dictionaries_->recent) {
+        if (kept->column() == column) {
+            kept->update(*this);
+            return kept;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<const ColumnDictionary> LogTable::dictionary(int column, const std::atomic<bool> *cancel) const
+{
+    column = std::max(column, 0);
+    const std::lock_guard lock(dictionaries_->mutex);
+    auto &recent = dictionaries_->recent;
+    auto found = std::find_if(recent.begin(), recent.end(), [&](const auto &d) { return d->column() == column; });
+    if (found == recent.end()) {
+        if (recent.size() == DictionaryCache::Kept)
+            recent.pop_back(); // its memory goes before the new one is built
+        std::shared_ptr<ColumnDictionary> built = ColumnDictionary::Build(*this, column, cancel);
+        if (!built)
+            return nullptr;
+        recent.insert(recent.begin(), std::move(built));
+    } else {
+        std::rotate(recent.begin(), found, found + 1);
+        recent.front()->update(*this);
+    }
+    return recent.front();
 }
 
 qsizetype LogTable::storedRowCount() const
@@ -138,11 +186,22 @@ std::vector<qsizetype> LogTable::positionsOf(const std::vector<RowId> &ids) cons
         }
         return positions;
     }
+    // Hidden rows have no position; for the others one pass over the
+    // positions, where a 64-bit mask of the wanted ids skips nearly every
+    // position without a look-up.
     std::unordered_multimap<RowId, size_t> wanted;
-    for (size_t i = 0; i < ids.size(); ++i)
-        wanted.emplace(ids[i], i);
+    quint64 mask = 0;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (ids[i] < rows_->size() && isShown(ids[i])) {
+            wanted.emplace(ids[i], i);
+            mask |= quint64(1) << (ids[i] % 64);
+        }
+    }
     for (qsizetype p = 0; p < rowCount() && !wanted.empty(); ++p) {
-        auto [first, last] = wanted.equal_range(idAt(p));
+        const RowId id = idAt(p);
+        if (!(mask & (quint64(1) << (id % 64))))
+            continue;
+        auto [first, last] = wanted.equal_range(id);
         for (auto it = first; it != last; ++it)
             positions[it->second] = qsizetype(p);
         wanted.erase(first, last);
@@ -401,6 +460,9 @@ bool LogTable::withdrawLastRow(RowId id)
     if (!contexts_.empty() && contexts_.back().first == id)
         contexts_.pop_back();
     rows_->pop_back();
+    // The next row takes the id with another line.
+    const std::lock_guard lock(dictionaries_->mutex);
+    dictionaries_->recent.clear();
     return true;
 }
 

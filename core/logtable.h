@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -70,6 +71,7 @@ using RowLess = std::function<bool(RowId, RowId)>;
 // Tells whether a row passes the active filters.
 using RowVisible = std::function<bool(RowId)>;
 
+class ColumnDictionary;
 class MappedFile;
 
 // The rows of the log list. The bytes of every loaded line are kept once,
@@ -182,6 +184,14 @@ public:
     // file's size; call it before a pass over every row.
     bool textIntact() const;
 
+    // The distinct cells of a column and which one each row holds: built on
+    // first use on all processors, then kept (for the few columns used last)
+    // and brought up to date with the rows. Nothing when `cancel` was set
+    // while it was built. One thread at a time may ask.
+    std::shared_ptr<const ColumnDictionary> dictionary(int column, const std::atomic<bool> *cancel = nullptr) const;
+    // The column's dictionary when one is kept, else nothing (none is built).
+    std::shared_ptr<const ColumnDictionary> keptDictionary(int column) const;
+
     // --- Whole-table operations, each one pass over the rows.
     // Shows exactly the rows for which shows(RowId) is true; every row is tested.
     template <class Shows> void showOnly(Shows shows);
@@ -212,6 +222,8 @@ private:
     // Takes the shown rows from the whole order again, after a reorder.
     void collectShown();
 
+    struct DictionaryCache;
+
     std::string_view appendedBytes(qint64 offset, qsizetype length) const;
     void pushRow(const StoredRow &row);
     void noteContext(RowId id, const EntryContext &context);
@@ -239,6 +251,7 @@ private:
     std::vector<RowId> shown_;
     bool filtered_ = false;
     quint64 generation_;
+    std::unique_ptr<DictionaryCache> dictionaries_;
 };
 
 // The tests run in file order, whatever the present order: the lines are then

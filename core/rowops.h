@@ -20,6 +20,8 @@ std::optional<qsizetype> FindRowBackward(const LogTable &table, int column, cons
 // ignored, empty as 0. A text that is not a whole number within the 32-bit
 // signed range also counts as 0, so the comparison never fails.
 qint32 ReadCellNumber(QStringView cell);
+// The same for a cell's bytes in its encoding.
+qint32 ReadCellNumber(std::string_view bytes, LineEncoding encoding);
 
 // The sort that a click on a header of the log list asks for.
 struct SortRequest {
@@ -29,8 +31,13 @@ struct SortRequest {
     bool ascending = true;
 };
 
-// Runs a sort of the log list: numeric sorts by number, the Date column by
-// time, the other columns by text.
+// What a sort compares.
+enum class SortKey { Number, Text, Date, Address };
+// Numeric sorts compare numbers, the Date column times, From and To addresses
+// (by value), the other columns texts.
+SortKey SortKeyOf(const SortRequest &sort);
+
+// Runs a sort of the log list by the key SortKeyOf gives.
 void SortRows(LogTable &table, const SortRequest &sort);
 // Its comparison, one pair of rows at a time.
 RowLess SortLess(const LogTable &table, const SortRequest &sort);
@@ -52,11 +59,17 @@ void SortRowsByDate(LogTable &table, int column, bool ascending);
 // directions.
 void SortRowsByText(LogTable &table, int column, bool descending);
 
+// Stable sort by the cells' addresses: cells that are no address first, then
+// IPv4 addresses by number, then IPv6 addresses by value (ReadAddressSortKey).
+// Rows that compare equal keep their order in both directions.
+void SortRowsByAddress(LogTable &table, int column, bool ascending);
+
 // The comparisons of the sorts above, one pair of rows at a time: for rows
 // that arrive after the sort (a followed log) and must find their place in it.
 RowLess NumberSortLess(const LogTable &table, int column, bool ascending);
 RowLess DateSortLess(const LogTable &table, int column, bool ascending);
 RowLess TextSortLess(const LogTable &table, int column, bool descending);
+RowLess AddressSortLess(const LogTable &table, int column, bool ascending);
 
 // The viewer's contains-test on one column, one row at a time.
 RowVisible ContainsTest(const LogTable &table, int column, const QString &text);

@@ -1,5 +1,6 @@
 #include "fuzzchecks.h"
 
+#include "checkexpect.h"
 #include "config.h"
 #include "formats/entryreader.h"
 #include "logline.h"
@@ -19,12 +20,6 @@
 #include <vector>
 
 namespace {
-
-#define EXPECT(condition, what)                                                                    \
-    do {                                                                                           \
-        if (!(condition))                                                                          \
-            return std::string(what);                                                              \
-    } while (false)
 
 std::string_view AsView(const uint8_t *data, size_t size)
 {

@@ -30,3 +30,8 @@ std::string CheckParallelParse(const uint8_t *data, size_t size);
 // Firewall log (and with detection); rows, cells, counts and skipped lines must
 // match the format's reader run over the lines one by one.
 std::string CheckLoadOtherFormats(const uint8_t *data, size_t size);
+
+// The first byte picks filter texts; the rest is loaded as a log. Every sort
+// (each column, key and direction), a stack of filters added and removed, and
+// searches must give what comparing or testing one row at a time gives.
+std::string CheckSortsAndFilters(const uint8_t *data, size_t size);

@@ -36,6 +36,7 @@ const ControlText Names[] = {
     {"Form1", "PicRefresh", "Reload log"},
     {"Form1", "PicFilter", "Filter"},
     {"Form1", "ProgBar", "Loading log"},
+    {"Form1", "SortProgress", "Sorting the list"},
     {"Form1", "SSTab1", "Views"},
     {"Form1", "ListView1", "Log entries"},
     {"Form1", "FrameButtons", "Entry navigation"},

@@ -5,10 +5,10 @@
 #include <QString>
 
 // The sort state of the log list. The two port columns sort by number and
-// share one direction flag; every other column sorts alphabetically, and the
-// direction of that text sort flips at every click on such a header, whichever
-// column it is. Both directions live as long as the window: reloads and
-// filters keep them.
+// share one direction flag; every other column sorts as text (Date by time,
+// From and To by address), and the direction of that text sort flips at every
+// click on such a header, whichever column it is. Both directions live as long
+// as the window: reloads and filters keep them.
 class APIListView {
 public:
     // Updates the state for a click on the header `headerText` of `column` and

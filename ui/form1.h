@@ -39,6 +39,7 @@ struct LoadResult;
 class QMenu;
 class QMenu;
 class QProgressBar;
+class QProgressDialog;
 class QTabBar;
 class QToolButton;
 class QTableView;
@@ -128,6 +129,8 @@ public:
     // Live logs: the background load and follow mode (form1_loading.cpp,
     // form1_follow.cpp).
     bool isLoading() const;
+    // Whether work the window started runs in the background (a load, a sort).
+    bool isBusy() const { return session_->isBusy(); }
     bool isFollowing() const { return session_->followOn(); }
     // Turns follow mode on or off, as the "Follow" entry does (without the signal).
     void setFollow(bool on);
@@ -214,6 +217,14 @@ private:
     void ShowSkippedLinesNotice();
 
     // The list: selection, sorting, filter and the other windows (form1_list.cpp).
+    // Sorts and filters in the background (form1_sort.cpp).
+    void CreateSortProgress();
+    void SettleSortIndicator();
+    void HideSortProgress();
+    void SortFinished(const SortRequest &sort);
+    void SortCancelled();
+    bool CancelWorkOnEscape();
+
     RowRef SelectedRow() const;
     void SelectRow(qsizetype position);
     void SelectFirstRowIfNone();
@@ -314,6 +325,18 @@ private:
     std::optional<RowRef> keptTopRow_;
     QToolButton *FollowButton = nullptr;
     QLabel *FollowStatus = nullptr; // "Following" in the status bar
+
+    // A running background sort or filter: the progress window, shown after a delay,
+    // and the sort state that a cancel goes back to.
+    QProgressDialog *sortProgress_ = nullptr;
+    QTimer *sortProgressDelay_ = nullptr;
+    using SortIndicator = std::pair<int, Qt::SortOrder>;
+    SortIndicator settledIndicator_{-1, Qt::AscendingOrder}; // file order
+    struct SortStateBefore {
+        APIListView state;
+        SortIndicator indicator;
+    };
+    std::optional<SortStateBefore> sortBefore_;
 
     QPointer<FilterForm> filterForm_;
     QPointer<FormStats> formStats_;

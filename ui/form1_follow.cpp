@@ -34,6 +34,7 @@ void Form1::ConnectSession()
     connect(session_.get(), &LogSession::loadProgress, this, &Form1::ShowProgress);
     connect(session_.get(), &LogSession::loadFinished, this, &Form1::LoadFinished);
     connect(session_.get(), &LogSession::loadCancelled, this, &Form1::LoadCancelled);
+    CreateSortProgress();
     // A followed log's rows find their place first (LiveRowsArrived).
     connect(session_.get(), &LogSession::rowsAppended, this, [this] {
         if (session_->isLoading())

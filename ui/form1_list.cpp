@@ -68,6 +68,8 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ListView1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Escape && CancelWorkOnEscape())
+            return true;
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             OpenZoomView();
             return true;
@@ -91,33 +93,34 @@ void Form1::keyPressEvent(QKeyEvent *event)
         PressDefaultButton();
         return;
     }
+    if (event->key() == Qt::Key_Escape && CancelWorkOnEscape())
+        return;
     QMainWindow::keyPressEvent(event);
 }
 
-// The port columns sort by number, the Date column by time, the others alphabetically; rows that
-// compare equal keep their order, and the current row stays on its row.
+// The port columns sort by number, the Date column by time, From and To by address, the others
+// alphabetically; rows that compare equal keep their order, and the current row stays on its row.
 void Form1::ListView1_ColumnClick(int column)
 {
     if (!LogTextIntact())
         return;
     const QString headerText = model_->headerData(column, Qt::Horizontal).toString();
+    // A cancel goes back to the state before the first click that a running sort answers.
+    if (!session_->isSorting())
+        sortBefore_ = SortStateBefore{ListSort, settledIndicator_};
     const SortRequest sort = ListSort.ColumnClick(headerText, column);
     ListView1->horizontalHeader()->setSortIndicator(sort.column,
                                                     sort.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     if (IsHostNameColumn(sort.column)) {
+        session_->cancelSort();
         session_->rearrange(
             [&](LogTable &table) { SortRowsByHostName(table, hostNames_, sort.column, sort.ascending); });
+        SettleSortIndicator();
         return;
     }
-    // Rows of a followed log find their place by the session's sort.
-    session_->sort(sort);
-    if (sort.kind == SortRequest::Kind::Numeric) {
-        SortedColumn = sort.column;
-        return;
-    }
-    const QModelIndexList selected = ListView1->selectionModel()->selectedRows();
-    if (!selected.isEmpty())
-        ListView1->scrollTo(selected.first());
+    // Rows of a followed log find their place by the session's sort, which
+    // runs in the background (SortFinished).
+    session_->startSort(sort);
 }
 
 // The filter dialog is not modal; while it is open, asking again brings it to the front.

@@ -106,6 +106,7 @@ void Form1::RowsReplaced()
     DropFilters();
     ListSort.SwitchTextSortOff();
     ListView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); // file order
+    SettleSortIndicator();
 }
 
 // Sorting, filtering, searching and the statistics need every row: they are

@@ -125,6 +125,9 @@ QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int
         return QStringLiteral("Source port");
     if (role == Qt::ToolTipRole && section == ColPortTo)
         return QStringLiteral("Destination port");
+    // The address columns sort by value, not as text.
+    if (role == Qt::ToolTipRole && (section == ColFrom || section == ColTo))
+        return QStringLiteral("Sorts by address: IPv4 by number (192.0.2.2 before 192.0.2.10), then IPv6");
     return {};
 }
 

@@ -7,6 +7,9 @@
 // The start gives two figures: the first screen of rows (the log still loading
 // in the background) and the whole log loaded and shown.
 //
+// Every step also reports the window thread's longest stall: the worst
+// lateness of a 10 ms timer on that thread while the step ran.
+//
 // Usage: fwlog_ui_bench [LOG]   (default /tmp/big.log)
 // With FWLOG_BENCH_START_NS set to the wall-clock time (ns since the epoch) at
 // which the caller started the process, the start figure counts from there;
@@ -34,6 +37,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 
@@ -100,6 +104,7 @@ double CpuSeconds()
 struct Figure {
     double wall = 0;
     double cpu = 0;
+    double stall = 0; // the window thread's longest stall
 };
 
 // A figure of /proc/self/status, e.g. "VmHWM:" (peak resident size since the
@@ -160,6 +165,42 @@ private:
     std::jthread sampler_;
 };
 
+// A 10 ms timer on the window's thread: how late it fired at worst since the
+// last reset, that is the longest time the window could not answer.
+class StallWatch : public QObject {
+public:
+    StallWatch()
+    {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(Interval);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            worst_ = std::max(worst_, now - last_ - Interval * 1000000LL);
+            last_ = now;
+        });
+        clock_.start();
+        timer_.start();
+    }
+    void reset()
+    {
+        last_ = clock_.nsecsElapsed();
+        worst_ = 0;
+    }
+    // The worst lateness so far, counting the time since the last tick too.
+    double worstSeconds() const
+    {
+        const qint64 pending = clock_.nsecsElapsed() - last_ - Interval * 1000000LL;
+        return double(std::max(worst_, pending)) / 1e9;
+    }
+
+private:
+    static constexpr int Interval = 10;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 worst_ = 0;
+};
+
 [[noreturn]] void Fail(const char *what)
 {
     std::fprintf(stderr, "fwlog_ui_bench: %s\n", what);
@@ -181,25 +222,39 @@ public:
         list_->viewport()->installEventFilter(&paints_);
     }
 
-    // Runs `action`, then, when `repaints`, lets events through until the rows
-    // have been painted again.
+    // Runs `action`, lets events through until work it started in the
+    // background has ended, then, when `repaints`, until the rows have been
+    // painted again.
     template <class Action> Figure Time(Action action, bool repaints = true)
     {
+        // The step's stall counts from a quiet window.
+        QCoreApplication::processEvents();
+        stalls_.reset();
         QElapsedTimer timer;
         timer.start();
         const double cpuStart = CpuSeconds();
         const int before = paints_.paints;
         action();
+        WaitWhileBusy();
         if (repaints)
             WaitForPaint(before);
-        return {timer.nsecsElapsed() / 1e9, CpuSeconds() - cpuStart};
+        return {timer.nsecsElapsed() / 1e9, CpuSeconds() - cpuStart, stalls_.worstSeconds()};
+    }
+
+    void WaitWhileBusy()
+    {
+        const QDeadlineTimer deadline(600000);
+        while (form_.isBusy() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (form_.isBusy())
+            Fail("the window's background work did not end");
     }
 
     void WaitForPaint(int before)
     {
         const QDeadlineTimer deadline(60000);
         while (paints_.paints == before && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (paints_.paints == before)
             Fail("the list was not painted again");
     }
@@ -218,13 +273,14 @@ private:
     Form1 &form_;
     QTableView *list_;
     PaintCounter paints_;
+    StallWatch stalls_;
 };
 
 // One line per step, with the step's own peak memory (the start's counts from the process start).
 void Report(const char *name, Figure figure, const char *detail = "")
 {
-    std::printf("%-28s %7.3f s wall %7.3f s cpu  peak %6.1f MB  %s\n", name, figure.wall, figure.cpu,
-                peakRss.endStep() / 1e6, detail);
+    std::printf("%-28s %7.3f s wall %7.3f s cpu  peak %6.1f MB  stall %6.3f s  %s\n", name, figure.wall,
+                figure.cpu, peakRss.endStep() / 1e6, figure.stall, detail);
     std::fflush(stdout);
 }
 // The filter stack on top of the dialog's filter, then the exports.
@@ -302,6 +358,7 @@ int main(int argc, char *argv[])
     QStringList messages;
     SetMessageHandler([&](const Message &message) { messages << message.text; });
 
+    const StallWatch startStalls;
     Form1 form;
     FirstRowsPaint firstRows(form);
     Control<QTableView>(&form, "ListView1")->viewport()->installEventFilter(&firstRows);
@@ -309,7 +366,7 @@ int main(int argc, char *argv[])
         Fail("the log did not load");
     Bench bench(form);
     bench.WaitForPaint(0);
-    const Figure start{(NowNs() - processStartNs) / 1e9, CpuSeconds()};
+    const Figure start{(NowNs() - processStartNs) / 1e9, CpuSeconds(), startStalls.worstSeconds()};
     const double startFromMain = (NowNs() - mainNs) / 1e9;
     const qint64 rssAfterStart = StatusBytes("VmHWM:");
     char detail[160];

@@ -73,6 +73,7 @@ class LogSessionTest : public QObject {
 
 private slots:
     void followedRowsLandInTheSortedFilteredList();
+    void followedRowsWaitForABackgroundSort();
     void filtersComeAndGoWithoutAReload();
     void rotationGoesOnInTheNewFile();
     void truncationOfALoadedLogAsksForAReload();
@@ -117,6 +118,37 @@ void LogSessionTest::followedRowsLandInTheSortedFilteredList()
     AppendToFile(path, FirewallLine("f", "0") + "\n");
     session.setFollow(true);
     QTRY_COMPARE(Shown(session.table()), (QStringList{"f0", "d1", "b5", "a5", "e9"}));
+    QCOMPARE(checker.faults, QStringList());
+}
+
+// Rows a followed log appends while a sort runs in the background wait for its
+// end, then land where the new order puts them; a cancelled sort leaves the
+// rows as they were and lets the waiting rows in by the old order.
+void LogSessionTest::followedRowsWaitForABackgroundSort()
+{
+    TestFiles files;
+    const QString path = files.write(QStringLiteral("fw.log"), FirewallLine("b", "5") + "\n" + FirewallLine("c", "3")
+                                                                   + "\n" + FirewallLine("a", "5") + "\n");
+    LogSession session;
+    ChangeChecker checker(session);
+    QVERIFY(LoadAndWait(session, path));
+    session.setFollow(true);
+    QSignalSpy finished(&session, &LogSession::sortFinished);
+
+    session.startSort({SortRequest::Kind::Text, ColRule, true});
+    QVERIFY(session.isSorting());
+    AppendToFile(path, FirewallLine("d", "1") + "\n" + FirewallLine("a", "0") + "\n");
+    session.follower()->check();
+    QCOMPARE(session.table().totalRowCount(), 3); // held back while the sort reads the rows
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(Shown(session.table()), (QStringList{"a5", "a0", "b5", "c3", "d1"}));
+
+    session.startSort({SortRequest::Kind::Numeric, ColPortFrom, true});
+    AppendToFile(path, FirewallLine("e", "4") + "\n");
+    session.follower()->check();
+    session.cancelSort();
+    QCOMPARE(Shown(session.table()), (QStringList{"a5", "a0", "b5", "c3", "d1", "e4"}));
+    QCOMPARE(session.activeSort()->column, int(ColRule));
     QCOMPARE(checker.faults, QStringList());
 }
 

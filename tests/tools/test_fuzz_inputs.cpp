@@ -30,6 +30,7 @@ void TestFuzzInputs::keptInputs_data()
         {"load_log", CheckLoadLog},
         {"parallel_parse", CheckParallelParse},
         {"load_formats", CheckLoadOtherFormats},
+        {"sort_filter", CheckSortsAndFilters},
     };
     int inputs = 0;
     for (const auto &[target, check] : targets) {

@@ -379,6 +379,7 @@ private slots:
             });
             QVERIFY2(entry != entries.end(), qPrintable(column));
             (*entry)->trigger();
+            QTRY_VERIFY(!viewer.form->isBusy()); // the sort runs in the background
         };
         const int from = ColFrom;
         sortBy(viewer.header()->model()->headerData(from, Qt::Horizontal).toString());

@@ -160,6 +160,10 @@ private slots:
         QCOMPARE(model->headerData(ColPortFrom, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Source port"));
         QCOMPARE(model->headerData(ColPortTo, Qt::Horizontal, Qt::ToolTipRole).toString(),
                  QStringLiteral("Destination port"));
+        // The address headers say how they sort.
+        for (int column : {int(ColFrom), int(ColTo)})
+            QVERIFY(model->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString().contains(
+                QStringLiteral("IPv4 by number")));
     }
 
     void rowColours_data()

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace {
 
@@ -25,6 +26,40 @@ QStringList SixLines()
         {.type = '1', .rule = "B", .protocol = "UDP", .portFrom = "999", .portTo = ""},
         {.type = '1', .rule = "a", .protocol = "TCP", .portFrom = "80", .portTo = "4"},
     });
+}
+
+// Many rows whose owners and ports repeat a few texts, so that a sort has work
+// to do: row i holds the line of OwnerOf(i). Copies of the same lines share
+// their text.
+constexpr int Owners = 97;
+int OwnerOf(int row)
+{
+    return row * 31 % Owners;
+}
+
+QStringList ManyLines(int count)
+{
+    QStringList distinct;
+    LineFields fields;
+    for (int owner = 0; owner < Owners; ++owner) {
+        fields.owner = QStringLiteral("C:\\app%1.exe").arg(owner);
+        fields.portFrom = QString::number(1024 + owner * 37 % 50);
+        distinct.append(LogLine(fields));
+    }
+    QStringList lines;
+    lines.reserve(count);
+    for (int i = 0; i < count; ++i)
+        lines.append(distinct[OwnerOf(i)]);
+    return lines;
+}
+
+bool InFileOrder(const LogTable &table)
+{
+    for (qsizetype i = 0; i < table.totalRowCount(); ++i) {
+        if (table.orderedIdAt(i) != RowId(i))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -97,6 +132,65 @@ private slots:
         const int row = int(viewer.columnTexts(ColDate).indexOf(QStringLiteral("01/Dec/2026 00:00:05")));
         QCOMPARE(viewer.form->currentRowNumber(), row + 1);
         QCOMPARE(viewer.selectedRow(), row);
+    }
+
+    // A sort runs beside the window's thread: the window answers while it
+    // runs (a timer fires), Escape cancels it and leaves the list and the sort
+    // arrow as they were, a second click replaces a running sort. A filter of
+    // a large log runs beside it too, and Escape puts the stack back.
+    void largeSortAndFilterAnswerAndCancel()
+    {
+        constexpr int Lines = 300000;
+        LoadedViewer viewer;
+        QVERIFY(viewer.start(ManyLines(Lines)));
+        LogSession &session = viewer.form->session();
+
+        viewer.clickHeader(ColOwner, false);
+        QVERIFY(session.isSorting()); // the click came back before the sort's end
+        bool sortingWhenFired = false;
+        bool fired = false;
+        QTimer::singleShot(0, viewer.form.get(), [&] {
+            fired = true;
+            sortingWhenFired = session.isSorting();
+        });
+        QTRY_VERIFY(fired);
+        QVERIFY(sortingWhenFired);
+        QTest::keyClick(viewer.list(), Qt::Key_Escape);
+        QVERIFY(!session.isSorting());
+        QVERIFY(InFileOrder(session.table()));
+        QCOMPARE(viewer.header()->sortIndicatorSection(), -1);
+        QVERIFY(!session.activeSort());
+        QVERIFY(!viewer.form->sortState().textSortOn());
+
+        // A second click replaces the first; only its order lands.
+        viewer.clickHeader(ColOwner, false);
+        QVERIFY(session.isSorting());
+        viewer.clickHeader(ColPortFrom, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!session.isSorting(), 20000);
+        QCOMPARE(session.activeSort()->column, int(ColPortFrom));
+        QCOMPARE(viewer.header()->sortIndicatorSection(), int(ColPortFrom));
+        const LogTable &table = session.table();
+        for (qsizetype i = 1; i < table.totalRowCount(); ++i) {
+            const RowId a = table.orderedIdAt(i - 1), b = table.orderedIdAt(i);
+            const int portA = table.cell(a, ColPortFrom).toInt(), portB = table.cell(b, ColPortFrom).toInt();
+            QVERIFY2(portA < portB || (portA == portB && a < b), "not in port order, ties in file order");
+        }
+
+        const FilterSpec owner{ColOwner, FilterOperation::Contains, QStringLiteral("app1")};
+        QVERIFY(viewer.form->AddFilter(owner));
+        QVERIFY(session.isFiltering());
+        QCOMPARE(session.filters().size(), 1); // the bar shows it at once
+        QTest::keyClick(viewer.list(), Qt::Key_Escape);
+        QVERIFY(!session.isFiltering());
+        QCOMPARE(session.filters().size(), 0);
+        QCOMPARE(viewer.rowCount(), Lines);
+        QVERIFY(viewer.form->AddFilter(owner));
+        QTRY_VERIFY_WITH_TIMEOUT(!session.isFiltering(), 20000);
+        int kept = 0;
+        for (int i = 0; i < Lines; ++i)
+            kept += QString::number(OwnerOf(i)).startsWith(QLatin1Char('1')) ? 1 : 0;
+        QCOMPARE(viewer.rowCount(), kept);
+        QCOMPARE(viewer.text("LabNbItems"), QStringLiteral("%1 of %2 records").arg(kept).arg(Lines));
     }
 
     void emptyListChangesOnlyTheState()

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -54,12 +55,18 @@ void LoadedViewer::clickTab(int tab) const
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
 }
 
-void LoadedViewer::clickHeader(int column) const
+void LoadedViewer::clickHeader(int column, bool waitForSort) const
 {
     QHeaderView *columns = header();
     list()->horizontalScrollBar()->setValue(columns->sectionPosition(column));
     const int x = columns->sectionViewportPosition(column) + columns->sectionSize(column) / 2;
     QTest::mouseClick(columns->viewport(), Qt::LeftButton, {}, QPoint(x, columns->height() / 2));
+    if (!waitForSort)
+        return;
+    // The sort runs in the background; the tests look at its result.
+    QDeadlineTimer deadline(20000);
+    while (form->session().isSorting() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 void LoadedViewer::clickRow(int row) const

@@ -37,8 +37,9 @@ struct LoadedViewer {
     // Waits until no load runs; false when one still runs after 20 s.
     bool waitForLoad() const;
     void clickTab(int tab) const;
-    // Clicks a column's header with the mouse, scrolling it into sight first.
-    void clickHeader(int column) const;
+    // Clicks a column's header with the mouse, scrolling it into sight first;
+    // waits for the sort it starts to end unless told not to.
+    void clickHeader(int column, bool waitForSort = true) const;
     // Clicks a row of the list (0-based) with the mouse.
     void clickRow(int row) const;
     // The texts of one column, row by row in the present order.
