@@ -3,6 +3,10 @@
 #include "logdate.h"
 
 #include <array>
+#include <cstring>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 namespace {
 
@@ -50,6 +54,19 @@ LineProtocol ProtocolOfCell(std::string_view cell)
     if (cell.starts_with("ICMP"))
         return LineProtocol::ICMP;
     return LineProtocol::None;
+}
+
+std::string_view ShortAddress(std::string_view address, char (&room)[46])
+{
+    if (address.size() >= sizeof room || address.find(':') == std::string_view::npos)
+        return address;
+    char text[sizeof room];
+    std::memcpy(text, address.data(), address.size());
+    text[address.size()] = '\0';
+    in6_addr bytes{};
+    if (inet_pton(AF_INET6, text, &bytes) != 1 || !inet_ntop(AF_INET6, &bytes, room, sizeof room))
+        return address;
+    return room;
 }
 
 bool FormatEntryDate(char (&out)[20], int year, int month, int day, std::string_view hhmmss)

@@ -28,6 +28,8 @@ struct MappedLine {
     char date[20] = {};
     std::string protocolText;
     std::string ownerText;
+    char fromText[46] = {}; // an IPv6 address in its short form
+    char toText[46] = {};
 };
 
 // What a reader made of one line.
@@ -44,6 +46,11 @@ std::string_view MappedActionText(LineType type); // "Blocked", "Permitted", "Lo
 // How the Protocol cell counts: by its start, "TCP", "UDP" or "ICMP" (which
 // takes in "ICMPv6" and "ICMP Echo").
 LineProtocol ProtocolOfCell(std::string_view cell);
+
+// An IPv6 address in its short form, RFC 5952 ("2001:db8::1" for the kernel's
+// "2001:0db8:0000:0000:0000:0000:0000:0001"), written into `room`; any other
+// text (an IPv4 address, no address) as it is.
+std::string_view ShortAddress(std::string_view address, char (&room)[46]);
 
 // Writes "dd/Mon/yyyy hh:mm:ss" into `out`; false when a part is out of range.
 bool FormatEntryDate(char (&out)[20], int year, int month, int day, std::string_view hhmmss);

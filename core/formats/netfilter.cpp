@@ -508,9 +508,9 @@ LineOutcome ReadNetfilterLine(std::string_view line, const NetfilterClock &clock
     out.cells[ColAction] = MappedActionText(out.type);
     out.cells[ColDirection] = DirectionOf(tokens);
     SetProtocol(tokens, out);
-    out.cells[ColFrom] = tokens[PacketTokens::Src];
+    out.cells[ColFrom] = ShortAddress(tokens[PacketTokens::Src], out.fromText);
     out.cells[ColPortFrom] = tokens[PacketTokens::Spt];
-    out.cells[ColTo] = tokens[PacketTokens::Dst];
+    out.cells[ColTo] = ShortAddress(tokens[PacketTokens::Dst], out.toText);
     out.cells[ColPortTo] = tokens[PacketTokens::Dpt];
     SetOwner(tokens, out);
     return LineOutcome::Entry;

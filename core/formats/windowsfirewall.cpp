@@ -121,9 +121,9 @@ LineOutcome ReadWfwEntry(std::string_view line, const WfwLayout &layout, MappedL
         out.cells[ColProtocol] = protocol;
     }
     out.protocol = ProtocolOfCell(out.cells[ColProtocol]);
-    out.cells[ColFrom] = field(WfwLayout::SrcIp);
+    out.cells[ColFrom] = ShortAddress(field(WfwLayout::SrcIp), out.fromText);
     out.cells[ColPortFrom] = field(WfwLayout::SrcPort);
-    out.cells[ColTo] = field(WfwLayout::DstIp);
+    out.cells[ColTo] = ShortAddress(field(WfwLayout::DstIp), out.toText);
     out.cells[ColPortTo] = field(WfwLayout::DstPort);
     out.ownerText.clear();
     if (const std::string_view pid = field(WfwLayout::Pid); !pid.empty()) {

@@ -31,6 +31,8 @@ TEST(ChooseBucketSize, GivesTheSmallestUsualSizeWithAtMost200Bars)
         {"ten hours: 5 minutes", At(2026, 12, 1), At(2026, 12, 1, 9, 59), 300},
         {"57 days: 12 hours", At(2026, 12, 1), At(2027, 1, 26, 14, 28), 43200},
         {"ten years: 28 days", At(2020, 1, 1), At(2029, 12, 31), 28 * 86400},
+        // One corrupt date far in the past still gives a chart of at most 200 bars.
+        {"a date in year 0000: 7168 days", At(0, 1, 1), At(2026, 12, 1), qint64(7168) * 86400},
     };
     for (const Case &c : cases) {
         TimeHistogram histogram;

@@ -153,6 +153,14 @@ Cells Protocol(const char *protocol, const char *portFrom = "", const char *port
     return c;
 }
 
+Cells Addresses(const char *from, const char *to)
+{
+    Cells c;
+    c.from = from;
+    c.to = to;
+    return c;
+}
+
 Cells Owner(const char *owner)
 {
     Cells c;
@@ -166,6 +174,7 @@ const std::vector<int> TypeColumns = {ColType, ColAction};
 const std::vector<int> DirectionColumn = {ColDirection};
 const std::vector<int> ProtocolColumns = {ColProtocol, ColPortFrom, ColPortTo};
 const std::vector<int> OwnerColumn = {ColOwner};
+const std::vector<int> AddressColumns = {ColFrom, ColTo};
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, NetfilterColumns,
@@ -229,7 +238,22 @@ INSTANTIATE_TEST_SUITE_P(
         ColumnCase{"uid_and_gid",
                    "IN= OUT=eth0 SRC=192.0.2.10 DST=203.0.113.66 PROTO=TCP SPT=51870 DPT=25 UID=1000 GID=1000 ",
                    Owner("UID=1000 GID=1000"), OwnerColumn},
-        ColumnCase{"no_uid", std::string(TcpIn), Owner(""), OwnerColumn}),
+        ColumnCase{"no_uid", std::string(TcpIn), Owner(""), OwnerColumn},
+        // IPv6 addresses in their short form: the longest run of zero fields
+        // (the first of equal ones) becomes "::", never a single one; lower case.
+        ColumnCase{"ipv6_full_form",
+                   "IN=eth0 OUT= SRC=2001:0db8:0000:0000:0000:0000:0000:0001 "
+                   "DST=2001:0DB8:0000:0000:0001:0000:0000:0010 PROTO=UDP SPT=1 DPT=2",
+                   Addresses("2001:db8::1", "2001:db8::1:0:0:10"), AddressColumns},
+        ColumnCase{"ipv6_single_zero_field_kept",
+                   "IN=eth0 OUT= SRC=2001:0db8:0000:0001:0001:0001:0001:0001 DST=fe80:0000:0000:0000:0000:0000:0000:0000 "
+                   "PROTO=UDP SPT=1 DPT=2",
+                   Addresses("2001:db8:0:1:1:1:1:1", "fe80::"), AddressColumns},
+        ColumnCase{"ipv4_mapped_and_ipv4_as_written",
+                   "IN=eth0 OUT= SRC=0000:0000:0000:0000:0000:ffff:c000:0201 DST=192.0.2.10 PROTO=UDP SPT=1 DPT=2",
+                   Addresses("::ffff:192.0.2.1", "192.0.2.10"), AddressColumns},
+        ColumnCase{"not_an_address_as_written", "IN=eth0 OUT= SRC=2001:db8::zz DST= PROTO=UDP SPT=1 DPT=2",
+                   Addresses("2001:db8::zz", ""), AddressColumns}),
     [](const testing::TestParamInfo<ColumnCase> &info) { return std::string(info.param.name); });
 
 // The classic time has no year: the file's modification gives it, and months
