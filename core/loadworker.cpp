@@ -38,10 +38,13 @@ public:
     bool wantsRows() const override { return true; }
     void useMapping(std::shared_ptr<const MappedFile> mapped, qint64 linesEnd) override
     {
+        mapped_ = true;
         sendMapping_(std::move(mapped), linesEnd);
     }
     bool addBlock(ParsedBlock &&block) override
     {
+        if (!mapped_) // the lines of a decompressed log lie in the read buffer
+            textEnd_ = block.byteEnd;
         pending_.push_back(std::move(block.rows));
         if (!sentAny_ || clock_.elapsed() >= intervalMs_)
             flush();
@@ -106,6 +109,7 @@ private:
     qint64 base_ = 0;    // the file offset of the read buffer's first byte
     qint64 textEnd_ = 0; // of the read buffer's bytes that rows use
     bool sentAny_ = false;
+    bool mapped_ = false;
     QElapsedTimer clock_;
 };
 

@@ -1,6 +1,8 @@
 #include "parallelload.h"
 
 #include "lineends.h"
+#include "logstream.h"
+#include "streamload.h"
 #include "mappedfile.h"
 #include "nativepath.h"
 
@@ -78,7 +80,9 @@ LoadResult readRest(const QString &path, ParallelLoadSink &sink, QByteArray &buf
     return ReadLog(path, buffer, read, sink, progress);
 }
 
-LoadResult failedAt(const QString &path, const ParallelParseResult &parsed, qint64 maxLineLength)
+} // namespace
+
+LoadResult LoadResultOfParse(const QString &path, const ParallelParseResult &parsed, qint64 maxLineLength)
 {
     LoadResult result;
     result.error.path = path;
@@ -99,11 +103,13 @@ LoadResult failedAt(const QString &path, const ParallelParseResult &parsed, qint
     return result;
 }
 
-} // namespace
-
 LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArray &buffer,
                            const ParallelLoadOptions &options)
 {
+    // A compressed log or a set cannot be mapped as it is: it is decompressed
+    // and joined into the buffer.
+    if (const QStringList paths = LoadPaths(path, options.read); IsStreamedInput(paths))
+        return LoadStreamParallel(path, paths, sink, buffer, options);
     const std::shared_ptr<MappedFile> mapped = mapRegularFile(path);
     const std::string_view text = mapped ? mapped->bytes() : std::string_view();
     const size_t first = text.starts_with(Utf8ByteOrderMark) ? Utf8ByteOrderMark.size() : 0;
@@ -141,7 +147,7 @@ LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArr
     if (dropPages)
         mapped->dropResidentPages(qint64(first), qint64(complete));
 
-    LoadResult result = failedAt(path, parsed, options.read.maxLineLength);
+    LoadResult result = LoadResultOfParse(path, parsed, options.read.maxLineLength);
     if (mapped->shrank())
         return shrankWhileRead(path, result);
     if (!result.ok())

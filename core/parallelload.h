@@ -48,3 +48,7 @@ struct ParallelLoadOptions {
 // ReadLog reads them, into `buffer`.
 LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArray &buffer,
                            const ParallelLoadOptions &options = {});
+
+// The result of a parse of a whole log that stopped at line parsed.lineCount + 1
+// (or ended well): the counts, and the error of that line.
+LoadResult LoadResultOfParse(const QString &path, const ParallelParseResult &parsed, qint64 maxLineLength);

@@ -36,6 +36,8 @@ public:
 
     LogFormat format() const { return context_.format; }
     LineOutcome read(std::string_view line, MappedLine &out);
+    // The lines from here on come from a file of another modification time.
+    void setClock(NetfilterClock clock) { context_.clock = clock; }
     // The context the last entry was read in.
     const EntryContext &context() const { return context_; }
 
