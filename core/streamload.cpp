@@ -249,8 +249,12 @@ LoadResult LoadStreamParallel(const QString &path, const QStringList &paths, Par
 
 void PlaceErrorInFile(LoadError &error, std::string_view text, const std::vector<SourceFile> &files)
 {
-    if (files.size() < 2 || error.lineNumber <= 0)
+    if (files.empty() || error.lineNumber <= 0)
         return;
+    if (files.size() == 1) {
+        error.path = files.front().path;
+        return;
+    }
     size_t file = 0;
     qint64 linesBefore = 0;
     qint64 line = 1;
