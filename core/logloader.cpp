@@ -465,13 +465,15 @@ LoadResult StartReading(const QString &path, InputFormat input)
     return result;
 }
 
-LoadResult LoadLogInto(LogTable &table, const QString &path, const LoadProgress &progress, InputFormat inputFormat)
+LoadResult LoadLogInto(LogTable &table, const QString &path, const LoadProgress &progress, InputFormat inputFormat,
+                       const QStringList &earlierFiles)
 {
     TableSink sink(table);
     ReadOptions options;
     options.keepText = true;
     options.regularFileOnly = true;
     options.inputFormat = inputFormat;
+    options.earlierFiles = earlierFiles;
     if (table.hasText()) // a second log is read after the first one's text
         return ReadLog(path, table.text(), options, sink, progress);
     ParallelLoadOptions parallel;

@@ -185,6 +185,7 @@ private:
 // Appends one row per line of the log at `path` to `table` (which it never
 // empties). On failure the rows of the lines before the bad one stay. Only a
 // regular file is loaded: anything else (a FIFO, a device) fails at once
-// rather than blocking the window or never ending.
+// rather than blocking the window or never ending. `earlierFiles` are read
+// before `path`, oldest first, as one log (see ReadOptions).
 LoadResult LoadLogInto(LogTable &table, const QString &path, const LoadProgress &progress = {},
-                       InputFormat inputFormat = InputFormat::Auto);
+                       InputFormat inputFormat = InputFormat::Auto, const QStringList &earlierFiles = {});

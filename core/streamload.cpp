@@ -2,13 +2,16 @@
 
 #include "lineends.h"
 #include "logstream.h"
+#include "nativepath.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -24,14 +27,18 @@ struct Fill {
     std::mutex mutex;
     std::condition_variable changed;
     qint64 filled = 0;
+    qint64 linesEnd = 0; // after the last line end that more bytes cannot change
     bool done = false;
     LoadError error; // why the stream ended early, if it did
     std::vector<SourceFile> files;
 };
 
-// After the last line end in bytes[0, size), or 0 when there is none.
+// After the last line end in bytes[0, size), or 0 when there is none. A CR
+// at the very end is left out: an LF may still join it.
 qint64 AfterLastLineEnd(const char *bytes, qint64 size)
 {
+    if (size > 0 && bytes[size - 1] == '\r')
+        --size;
     if (const void *lf = memrchr(bytes, '\n', size_t(size)))
         return static_cast<const char *>(lf) - bytes + 1;
     if (const void *cr = memrchr(bytes, '\r', size_t(size)))
@@ -70,6 +77,7 @@ void Produce(const QStringList &paths, char *base, qint64 capacity, const Parall
         {
             const std::lock_guard lock(fill.mutex);
             fill.filled = filled;
+            fill.linesEnd = lineEnd;
         }
         fill.changed.notify_all();
         if (filled - lineEnd > limit + 2)
@@ -106,6 +114,12 @@ char *SizeOnce(QByteArray &buffer)
         }
     }
     return buffer.data();
+}
+
+bool IsRegularOrMissing(const QString &path)
+{
+    struct stat status{};
+    return ::stat(NativeFromPath(path).constData(), &status) != 0 || S_ISREG(status.st_mode);
 }
 
 bool NativeStream(const QString &first, InputFormat asked)
@@ -184,7 +198,10 @@ private:
 LoadResult LoadStreamParallel(const QString &path, const QStringList &paths, ParallelLoadSink &sink,
                               QByteArray &buffer, const ParallelLoadOptions &options)
 {
-    if (!NativeStream(paths.first(), options.read.inputFormat)) {
+    // A set with a FIFO or a device in it goes to ReadLog, which refuses it.
+    const bool regularOnly = options.read.regularFileOnly;
+    if ((regularOnly && !std::all_of(paths.begin(), paths.end(), IsRegularOrMissing))
+        || !NativeStream(paths.first(), options.read.inputFormat)) {
         sink.readingFrom(0);
         ReadOptions read = options.read;
         read.start = ReadStart();
@@ -200,6 +217,7 @@ LoadResult LoadStreamParallel(const QString &path, const QStringList &paths, Par
     bool markChecked = false;
     bool going = true;
     qint64 filled = 0;
+    qint64 linesEnd = 0;
     bool done = false;
     while (going) {
         {
@@ -209,7 +227,8 @@ LoadResult LoadStreamParallel(const QString &path, const QStringList &paths, Par
                                            filled + 1);
             fill.changed.wait(lock, [&] { return fill.done || fill.filled >= wanted; });
             filled = fill.filled;
-            done = fill.done && fill.filled == filled;
+            linesEnd = fill.linesEnd;
+            done = fill.done;
         }
         if (!markChecked && (filled >= qint64(Utf8ByteOrderMark.size()) || done)) {
             markChecked = true;
@@ -218,13 +237,11 @@ LoadResult LoadStreamParallel(const QString &path, const QStringList &paths, Par
         }
         if (!markChecked)
             continue;
-        const std::string_view fresh(base + parser.parsed(), size_t(filled - parser.parsed()));
         // The last line is whole once the stream has ended well (and is not
         // held back for a follower); a damaged stream's last piece is not.
         const bool lastLineWhole = done && fill.error.kind == LoadError::Kind::None
                                    && !options.read.holdBackUnterminated;
-        going = parser.parse(parser.parsed() + qint64(lastLineWhole ? fresh.size() : CompleteLinesEnd(fresh)))
-                && !done;
+        going = parser.parse(lastLineWhole ? filled : linesEnd) && !done;
     }
     stop = true;
     producer.join();
