@@ -10,6 +10,7 @@
 
 struct BackgroundLoad::Job {
     QString path;
+    QStringList earlierFiles;
     bool holdBackUnterminated = false;
     std::atomic<bool> cancelled{false};
     // What the mapping does not hold (a last line read after it, a file that
@@ -131,12 +132,13 @@ BackgroundLoad::~BackgroundLoad()
     mail_.clear();
 }
 
-void BackgroundLoad::start(const QString &path, bool holdBackUnterminated)
+void BackgroundLoad::start(const QString &path, bool holdBackUnterminated, const QStringList &earlierFiles)
 {
     cancel();
     reapStoppedJobs();
     auto job = std::make_shared<Job>();
     job->path = path;
+    job->earlierFiles = earlierFiles;
     job->holdBackUnterminated = holdBackUnterminated;
     current_ = job;
     const int interval = blockInterval_;
@@ -166,6 +168,7 @@ void BackgroundLoad::start(const QString &path, bool holdBackUnterminated)
         options.read.stopAtOpenLength = true;
         options.read.holdBackUnterminated = job->holdBackUnterminated;
         options.read.cancel = &job->cancelled;
+        options.read.earlierFiles = job->earlierFiles;
         int lastStep = -1;
         options.progress = [&](qint64 position, qint64 length) {
             const int step = length > 0 ? int(std::min(position, length) * 1000 / length) : 1000;

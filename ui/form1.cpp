@@ -81,6 +81,7 @@ bool Form1::Form_Load(const StartOptions &options)
     Config = *config;
     if (!logPathOverride_.isEmpty())
         Config.LogPath = logPathOverride_;
+    olderLogs_ = options.OlderLogs;
     // The window answers while the log loads; the start is done when it has loaded.
     std::optional<LoadOutcome> outcome;
     QEventLoop loading;
@@ -143,7 +144,7 @@ void Form1::LoadLog(const QString &path, LoadDone done)
 
 // Opening another log: it is read beside the shown one, which stays until the
 // new one has loaded; a log that fails to load leaves the window as it was.
-bool Form1::LoadLogKeepingShown(const QString &path)
+bool Form1::LoadLogKeepingShown(const QString &path, const QStringList &olderLogs)
 {
     ShowLogView();
     FillHelpList();
@@ -159,8 +160,8 @@ bool Form1::LoadLogKeepingShown(const QString &path)
     // On success the rows are replaced (RowsReplaced) and the load's end is
     // told as for a background load (LoadFinished); follow mode goes on from
     // the new log's end.
-    const LoadResult result =
-        session_->loadKeepingShown(path, [this](qint64 position, qint64 length) { ShowProgress(position, length); });
+    const LoadResult result = session_->loadKeepingShown(
+        path, [this](qint64 position, qint64 length) { ShowProgress(position, length); }, olderLogs);
     if (!result.ok()) {
         ProgBar->hide();
         ShowMessage(QString::fromLatin1(Msg::LogError), QString::fromLatin1(Msg::LogErrorTitle), StyleStop,

@@ -84,7 +84,7 @@ public:
     bool Form_Load(const StartOptions &options);
     // Opens another log: the steps and messages of the menu reload, except
     // that a log that fails to load leaves the shown one as it was.
-    bool OpenLog(const QString &path);
+    bool OpenLog(const QString &path, const QStringList &olderLogs = {});
 
     // Fills the zoom panel from the current row; empty fields when there is none.
     void ShowInfos();
@@ -165,7 +165,7 @@ private:
     // Lifecycle, loads and views (form1.cpp).
     void Form_Unload();
     void LoadLog(const QString &path, LoadDone done);
-    bool LoadLogKeepingShown(const QString &path);
+    bool LoadLogKeepingShown(const QString &path, const QStringList &olderLogs);
     bool SetBackgroundPicture(const QString &path);
     void ShowProgress(qint64 position, qint64 length);
     // The log's format and its lines that were not entries, in the status bar (form1_formatnotice.cpp).
@@ -264,6 +264,7 @@ private:
     // them (form1_open.cpp); the state kept between runs (form1_state.cpp).
     void ConnectMenus();
     void OpenSubMenu_Click();
+    void OpenWithOlderSubMenu_Click();
     void FillRecentMenu();
     void ShowOpenLog();
     void FindSubMenu_Click();
@@ -301,6 +302,8 @@ private:
     // Live logs.
     LoadDone loadDone_;
     QString logPathOverride_;
+    // Read before Config.LogPath as one log (a rotated set), oldest first.
+    QStringList olderLogs_;
     // The list's top row when a followed log's rows arrive; nothing when its end was in view.
     std::optional<RowRef> keptTopRow_;
     QToolButton *FollowButton = nullptr;

@@ -51,7 +51,7 @@ void Form1::StartLoad(const QString &path, LoadDone done)
     ProgBar->setValue(ProgBar->minimum());
     ProgBar->show();
     EnableWholeLogCommands(false);
-    session_->load(path);
+    session_->load(path, path == Config.LogPath ? olderLogs_ : QStringList());
 }
 
 // The end of a load: the messages and failure handling of a load that ran

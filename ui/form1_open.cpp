@@ -4,6 +4,7 @@
 
 #include "logtablemodel.h"
 #include "messages.h"
+#include "rotations.h"
 #include "settings.h"
 
 #include <QAction>
@@ -45,6 +46,7 @@ void Form1::ConnectMenus()
     connect(menus_.FollowAction, &QAction::toggled, this, &Form1::FollowAction_Toggled);
     connect(menus_.Help, &QAction::triggered, this, &Form1::Help_Click);
     connect(menus_.OpenSubMenu, &QAction::triggered, this, &Form1::OpenSubMenu_Click);
+    connect(menus_.OpenWithOlderSubMenu, &QAction::triggered, this, &Form1::OpenWithOlderSubMenu_Click);
     connect(menus_.RecentMenu, &QMenu::aboutToShow, this, &Form1::FillRecentMenu);
     connect(menus_.ReloadSubMenu, &QAction::triggered, this, &Form1::PicRefresh_Click);
     connect(menus_.CopySubMenu, &QAction::triggered, this, &Form1::CopySubMenu_Click);
@@ -71,6 +73,19 @@ void Form1::OpenSubMenu_Click()
         OpenLog(path);
 }
 
+// The log picked and its older rotations found beside it, as one list.
+void Form1::OpenWithOlderSubMenu_Click()
+{
+    const QString start = QFileInfo(Config.LogPath).absolutePath();
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open Log File with Older Logs"), start,
+                                                      QStringLiteral("Log files (*.log *.txt);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    QStringList set = RotatedSet(path);
+    set.removeLast();
+    OpenLog(path, set);
+}
+
 void Form1::FillRecentMenu()
 {
     menus_.RecentMenu->clear();
@@ -82,11 +97,12 @@ void Form1::FillRecentMenu()
     menus_.RecentMenu->setEnabled(!files.isEmpty());
 }
 
-bool Form1::OpenLog(const QString &path)
+bool Form1::OpenLog(const QString &path, const QStringList &olderLogs)
 {
-    if (!LoadLogKeepingShown(path))
+    if (!LoadLogKeepingShown(path, olderLogs))
         return false;
     Config.LogPath = path;
+    olderLogs_ = olderLogs;
     CurrentRow = SelectedRow();
     ShowRecordCount();
     searchBar_->StartFromFirstRow();
@@ -94,10 +110,12 @@ bool Form1::OpenLog(const QString &path)
     return true;
 }
 
-// The title names the open log, and the log joins the recent files.
+// The title names the open log (and how many older ones a set holds), and
+// the log joins the recent files.
 void Form1::ShowOpenLog()
 {
-    setWindowTitle(QStringLiteral("%1 - %2").arg(QFileInfo(Config.LogPath).fileName(), QString::fromLatin1(AppTitle)));
+    setWindowTitle(QStringLiteral("%1 - %2").arg(SetTitle(olderLogs_ + QStringList{Config.LogPath}),
+                                                 QString::fromLatin1(AppTitle)));
     if (settings_) {
         settings_->addRecentFile(QFileInfo(Config.LogPath).absoluteFilePath());
         settings_->sync();
