@@ -5,6 +5,7 @@
 #include "testfiles.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -59,10 +60,10 @@ private:
     qsizetype expectedRows_ = 0;
 };
 
-bool LoadAndWait(LogSession &session, const QString &path)
+bool LoadAndWait(LogSession &session, const QString &path, const QStringList &earlier = {})
 {
     QSignalSpy finished(&session, &LogSession::loadFinished);
-    session.load(path);
+    session.load(path, earlier);
     return finished.wait(5000) && finished.first().first().value<LoadResult>().ok();
 }
 
@@ -75,6 +76,7 @@ private slots:
     void followedRowsLandInTheSortedFilteredList();
     void filtersComeAndGoWithoutAReload();
     void rotationGoesOnInTheNewFile();
+    void setLoadsInTheBackgroundAndFollowsItsLiveFile();
     void truncationOfALoadedLogAsksForAReload();
     void earlyShownLineIsTakenBack();
     void exportFollowTakesEachRowOnce();
@@ -171,6 +173,46 @@ void LogSessionTest::rotationGoesOnInTheNewFile()
     session.follower()->check();
     QTRY_COMPARE(Shown(session.table()), (QStringList{"old1", "last2", "new3"}));
     QCOMPARE(rotated.size(), 1);
+}
+
+// A set of a gzip file, a plain rotation and the live file loads as one list
+// in the background; each row knows its file; follow mode reads on in the
+// live file, from where the load stopped in it.
+void LogSessionTest::setLoadsInTheBackgroundAndFollowsItsLiveFile()
+{
+    TestFiles files;
+    QProcess gzip;
+    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-c")});
+    gzip.write(FirewallLine("a", "1") + "\n" + FirewallLine("b", "2") + "\n");
+    gzip.closeWriteChannel();
+    QVERIFY(gzip.waitForFinished(30000));
+    const QString oldest = files.write(QStringLiteral("fw.log.2.gz"), gzip.readAllStandardOutput());
+    const QString older = files.write(QStringLiteral("fw.log.1"), FirewallLine("c", "3") + "\n");
+    const QString live = files.write(QStringLiteral("fw.log"), FirewallLine("d", "4") + "\n");
+    LogSession session;
+    ChangeChecker checker(session);
+    QVERIFY(LoadAndWait(session, live, {oldest, older}));
+    QCOMPARE(Shown(session.table()), (QStringList{"a1", "b2", "c3", "d4"}));
+    const QStringList expectedSources = {oldest, oldest, older, live};
+    for (RowId id = 0; id < 4; ++id)
+        QCOMPARE(session.sourceOf(id), expectedSources[int(id)]);
+    QCOMPARE(session.counters().total(), 4);
+
+    session.setFollow(true);
+    QVERIFY(session.isFollowing());
+    AppendToFile(live, FirewallLine("e", "5") + "\n");
+    session.follower()->check();
+    QTRY_COMPARE(Shown(session.table()), (QStringList{"a1", "b2", "c3", "d4", "e5"}));
+    QCOMPARE(session.sourceOf(4), live);
+    QCOMPARE(checker.faults, QStringList());
+
+    // A compressed log alone loads, and is not followed: it never grows.
+    session.setFollow(false);
+    QVERIFY(LoadAndWait(session, oldest));
+    QCOMPARE(Shown(session.table()), (QStringList{"a1", "b2"}));
+    QCOMPARE(session.sourceOf(1), oldest);
+    session.setFollow(true);
+    QVERIFY(!session.isFollowing());
 }
 
 void LogSessionTest::truncationOfALoadedLogAsksForAReload()
