@@ -113,6 +113,14 @@ char *SizeOnce(QByteArray &buffer)
             wanted /= 2;
         }
     }
+    // Huge pages spare the kernel most of the faults of filling the buffer.
+#ifdef MADV_HUGEPAGE
+    const auto pageSize = quintptr(page);
+    const auto begin = (quintptr(buffer.data()) + pageSize - 1) & ~(pageSize - 1);
+    const auto end = (quintptr(buffer.data()) + quintptr(buffer.size())) & ~(pageSize - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#endif
     return buffer.data();
 }
 
