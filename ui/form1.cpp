@@ -144,7 +144,7 @@ void Form1::LoadLog(const QString &path, LoadDone done)
 
 // Opening another log: it is read beside the shown one, which stays until the
 // new one has loaded; a log that fails to load leaves the window as it was.
-bool Form1::LoadLogKeepingShown(const QString &path, const QStringList &olderLogs)
+bool Form1::LoadLogKeepingShown(const QString &path, QStringList &olderLogs)
 {
     ShowLogView();
     FillHelpList();
@@ -164,8 +164,8 @@ bool Form1::LoadLogKeepingShown(const QString &path, const QStringList &olderLog
         path, [this](qint64 position, qint64 length) { ShowProgress(position, length); }, olderLogs);
     if (!result.ok()) {
         ProgBar->hide();
-        ShowMessage(QString::fromLatin1(Msg::LogError), QString::fromLatin1(Msg::LogErrorTitle), StyleStop,
-                    result.error.describe());
+        if (ReportLoadFailure(result, olderLogs))
+            return LoadLogKeepingShown(path, olderLogs);
         return false;
     }
     return true;

@@ -165,7 +165,11 @@ private:
     // Lifecycle, loads and views (form1.cpp).
     void Form_Unload();
     void LoadLog(const QString &path, LoadDone done);
-    bool LoadLogKeepingShown(const QString &path, const QStringList &olderLogs);
+    // `olderLogs` loses a file that failed when the user loads the others instead.
+    bool LoadLogKeepingShown(const QString &path, QStringList &olderLogs);
+    // Says why a load failed. When the file that failed is one of `olderLogs`,
+    // the user may load the others instead: then it is taken out and true returned.
+    bool ReportLoadFailure(const LoadResult &result, QStringList &olderLogs);
     bool SetBackgroundPicture(const QString &path);
     void ShowProgress(qint64 position, qint64 length);
     // The log's format and its lines that were not entries, in the status bar (form1_formatnotice.cpp).

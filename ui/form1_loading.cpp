@@ -63,8 +63,13 @@ void Form1::LoadFinished(const LoadResult &result)
     const LoadDone done = std::exchange(loadDone_, {});
     ShowFormatNotice(result);
     if (!result.ok()) {
-        ShowMessage(QString::fromLatin1(Msg::LogError), QString::fromLatin1(Msg::LogErrorTitle), StyleStop,
-                    result.error.describe());
+        if (ReportLoadFailure(result, olderLogs_)) {
+            // The set again without the file that failed; the caller hears of that load.
+            if (started_)
+                ShowOpenLog();
+            StartLoad(Config.LogPath, done);
+            return;
+        }
         if (done)
             done(LoadOutcome::Failed);
         return;

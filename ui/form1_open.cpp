@@ -99,15 +99,31 @@ void Form1::FillRecentMenu()
 
 bool Form1::OpenLog(const QString &path, const QStringList &olderLogs)
 {
-    if (!LoadLogKeepingShown(path, olderLogs))
+    QStringList loaded = olderLogs;
+    if (!LoadLogKeepingShown(path, loaded))
         return false;
     Config.LogPath = path;
-    olderLogs_ = olderLogs;
+    olderLogs_ = loaded;
     CurrentRow = SelectedRow();
     ShowRecordCount();
     searchBar_->StartFromFirstRow();
     ShowOpenLog();
     return true;
+}
+
+bool Form1::ReportLoadFailure(const LoadResult &result, QStringList &olderLogs)
+{
+    Message message{QString::fromLatin1(Msg::LogError), QString::fromLatin1(Msg::LogErrorTitle), StyleStop,
+                    result.error.describe()};
+    bool loadOthers = false;
+    if (olderLogs.contains(result.error.path)) {
+        message.choice = QString::fromLatin1(Msg::LoadOtherLogs);
+        message.chosen = [&loadOthers] { loadOthers = true; };
+    }
+    ShowMessage(message);
+    if (loadOthers)
+        olderLogs.removeAll(result.error.path);
+    return loadOthers;
 }
 
 // The title names the open log (and how many older ones a set holds), and

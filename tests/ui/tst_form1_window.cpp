@@ -253,6 +253,37 @@ private slots:
                                      {viewer.dir.path(QStringLiteral("set.log.1"))}));
         QCOMPARE(Rules(viewer), (QStringList{"one", "new"}));
         QCOMPARE(viewer.form->windowTitle(), QStringLiteral("set.log and 1 older log - Firewall Log Viewer"));
+
+        // A damaged older file is named, and the others load when the user
+        // chooses so: in the menu's load and in the background load at the start.
+        viewer.dir.writeFile(QStringLiteral("set.log.3.gz"), QByteArray("\x1f\x8b\x08\x00garbage", 12) + "more");
+        const QStringList withDamaged = {viewer.dir.path(QStringLiteral("set.log.3.gz")),
+                                         viewer.dir.path(QStringLiteral("set.log.1"))};
+        QList<Message> shown;
+        bool choose = false;
+        const MessageHandler kept = SetMessageHandler([&](const Message &message) {
+            shown.append(message);
+            if (choose && message.chosen)
+                message.chosen();
+        });
+        QVERIFY(!viewer.form->OpenLog(viewer.dir.path(QStringLiteral("set.log")), withDamaged));
+        QCOMPARE(Rules(viewer), (QStringList{"one", "new"})); // the shown set stays
+        choose = true;
+        QVERIFY(viewer.form->OpenLog(viewer.dir.path(QStringLiteral("set.log")), withDamaged));
+        QCOMPARE(Rules(viewer), (QStringList{"one", "new"}));
+        StartOptions options;
+        options.LogFile = viewer.dir.path(QStringLiteral("set.log"));
+        options.OlderLogs = withDamaged;
+        QVERIFY(Restart(viewer, options));
+        QCOMPARE(Rules(viewer), (QStringList{"one", "new"}));
+        QCOMPARE(viewer.form->windowTitle(), QStringLiteral("set.log and 1 older log - Firewall Log Viewer"));
+        SetMessageHandler(kept);
+        QCOMPARE(shown.size(), 3);
+        for (const Message &message : shown) {
+            QVERIFY2(message.detail.contains(QStringLiteral("set.log.3.gz cannot be read: the compressed file is damaged")),
+                     qPrintable(message.detail));
+            QCOMPARE(message.choice, QString::fromLatin1(Msg::LoadOtherLogs));
+        }
     }
 
     // Opening another log replaces the rows, the count and the title and drops
