@@ -241,18 +241,6 @@ bool fileError(LoadResult &result, LoadError::Kind kind, const QString &reason)
     return false;
 }
 
-// The memory a stream of unknown length may fill: what the machine has free
-// now, less a margin for everything else. A compressed log that expands past
-// it fails as out of memory instead of making the system swap or kill us.
-qint64 StreamMemoryBudget()
-{
-    const qint64 page = qint64(sysconf(_SC_PAGESIZE));
-    const qint64 available = qint64(sysconf(_SC_AVPHYS_PAGES)) * page;
-    const qint64 total = qint64(sysconf(_SC_PHYS_PAGES)) * page;
-    const qint64 free = std::max(available, total / 4);
-    return std::max<qint64>(free - free / 8, qint64(64) << 20);
-}
-
 // Room for the whole file when it is kept, so that a big log is not copied as
 // it grows; but never more than the machine's memory (a huge sparse file
 // states a length it cannot really give), and when even that cannot be had

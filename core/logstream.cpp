@@ -47,6 +47,15 @@ bool OpenLogFile(const QString &path, QFile &file, qint64 &length, LoadResult &r
     return true;
 }
 
+qint64 StreamMemoryBudget()
+{
+    const qint64 page = qint64(sysconf(_SC_PAGESIZE));
+    const qint64 available = qint64(sysconf(_SC_AVPHYS_PAGES)) * page;
+    const qint64 total = qint64(sysconf(_SC_PHYS_PAGES)) * page;
+    const qint64 free = std::max(available, total / 4);
+    return std::max<qint64>(free - free / 8, qint64(64) << 20);
+}
+
 bool IsStreamedInput(const QStringList &paths)
 {
     return paths.size() > 1 || (paths.size() == 1 && CompressionOfFile(paths.first()) != Compression::None);

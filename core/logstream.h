@@ -59,6 +59,11 @@ private:
     qint64 doneFilesPosition_ = 0; // the sizes of the files already read
 };
 
+// The memory a stream of unknown length may fill: what the machine has free
+// now, less a margin for everything else. A compressed log that expands past
+// it fails as out of memory instead of making the system swap or kill us.
+qint64 StreamMemoryBudget();
+
 // The stream of the logs at `paths` starts compressed or is a set: it is read
 // as a whole into memory rather than mapped.
 bool IsStreamedInput(const QStringList &paths);

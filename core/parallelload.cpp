@@ -103,6 +103,18 @@ LoadResult LoadResultOfParse(const QString &path, const ParallelParseResult &par
     return result;
 }
 
+ParallelParseOptions ParseOptionsFor(const ParallelLoadSink &sink, const ParallelLoadOptions &options)
+{
+    ParallelParseOptions parseOptions;
+    parseOptions.threads = options.threads;
+    parseOptions.blockBytes = options.blockBytes;
+    parseOptions.collectRows = sink.wantsRows();
+    parseOptions.tally = sink.blockTallies();
+    parseOptions.maxLineLength = size_t(options.read.maxLineLength);
+    parseOptions.cancel = options.read.cancel;
+    return parseOptions;
+}
+
 LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArray &buffer,
                            const ParallelLoadOptions &options)
 {
@@ -118,13 +130,7 @@ LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArr
         return readRest(path, sink, buffer, options, ReadStart(), 0);
 
     sink.useMapping(mapped, qint64(complete));
-    ParallelParseOptions parseOptions;
-    parseOptions.threads = options.threads;
-    parseOptions.blockBytes = options.blockBytes;
-    parseOptions.collectRows = sink.wantsRows();
-    parseOptions.tally = sink.blockTallies();
-    parseOptions.maxLineLength = size_t(options.read.maxLineLength);
-    parseOptions.cancel = options.read.cancel;
+    const ParallelParseOptions parseOptions = ParseOptionsFor(sink, options);
     // A sink that keeps the rows keeps the mapping for as long as the log is
     // shown, and its rows read only the lines they are asked for: each parsed
     // block's pages go back to the page cache at once, so that the load costs

@@ -97,10 +97,7 @@ void Produce(const QStringList &paths, char *base, qint64 capacity, const Parall
 char *SizeOnce(QByteArray &buffer)
 {
     const qint64 page = qint64(sysconf(_SC_PAGESIZE));
-    const qint64 available = qint64(sysconf(_SC_AVPHYS_PAGES)) * page;
-    const qint64 total = qint64(sysconf(_SC_PHYS_PAGES)) * page;
-    const qint64 free = std::max(available, total / 4);
-    qint64 wanted = std::max<qint64>(free - free / 8, qint64(64) << 20);
+    qint64 wanted = StreamMemoryBudget();
     buffer.clear();
     while (true) {
         try {
@@ -141,15 +138,8 @@ bool NativeStream(const QString &first, InputFormat asked)
 class PieceParser {
 public:
     PieceParser(const char *base, ParallelLoadSink &sink, const ParallelLoadOptions &options)
-        : base_(base), sink_(sink), options_(options)
+        : base_(base), sink_(sink), parseOptions_(ParseOptionsFor(sink, options))
     {
-        parseOptions_.threads = options.threads;
-        parseOptions_.blockBytes = options.blockBytes;
-        parseOptions_.collectRows = sink.wantsRows();
-        parseOptions_.tally = sink.blockTallies();
-        parseOptions_.maxLineLength = size_t(options.read.maxLineLength);
-        parseOptions_.cancel = options.read.cancel;
-        total_.endState = LineParseState{};
     }
 
     // Parses base[parsed, end); false when the parse stopped (a bad line, cancelled).
@@ -195,7 +185,6 @@ private:
 
     const char *base_;
     ParallelLoadSink &sink_;
-    const ParallelLoadOptions &options_;
     ParallelParseOptions parseOptions_;
     ParallelParseResult total_;
     qint64 parsed_ = 0;
