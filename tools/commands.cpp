@@ -100,6 +100,9 @@ int RunExport(const QStringList &paths, InputFormat input, ExportFormat format, 
 int RunExportFollow(const QStringList &paths, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err)
 {
     const QString &path = paths.last();
+    // A compressed log is never appended to: it is written once, as without --follow.
+    if (CompressionOfFile(path) != Compression::None)
+        return RunExport(paths, input, format, out, err);
     if (::access(NativeFromPath(path).constData(), F_OK) != 0) {
         LoadError missing;
         missing.kind = LoadError::Kind::FileMissing;

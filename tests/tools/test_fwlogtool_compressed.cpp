@@ -92,6 +92,10 @@ void TestFwlogtoolCompressed::compressedLogsReadAsPlain()
         QCOMPARE(packed.exitCode, 0);
         QVERIFY2(packed.out == plain.out, qPrintable(command));
     }
+    // A compressed log never grows: export --follow writes it once and ends.
+    const RunResult followed = Sh(dir.path(), QStringLiteral("exec \"$TOOL\" export --follow --format tsv rotated"));
+    QCOMPARE(followed.exitCode, 0);
+    QVERIFY(followed.out == Sh(dir.path(), QStringLiteral("exec \"$TOOL\" export --format tsv plain.log")).out);
 }
 
 void TestFwlogtoolCompressed::rotatedSetsReadAsOneLog_data()
