@@ -247,12 +247,13 @@ bool fileError(LoadResult &result, LoadError::Kind kind, const QString &reason)
 // the buffer grows as the bytes really arrive. A stream of unknown length
 // (a compressed log, a set) gets the memory budget, halved until the system
 // grants it: untouched, it costs address space only.
-void reserveRoom(QByteArray &buffer, qint64 length, bool keepText, qint64 blockSize, bool lengthKnown)
+void reserveRoom(QByteArray &buffer, qint64 length, bool keepText, qint64 blockSize, bool lengthKnown,
+                 qint64 streamRoom)
 {
     const qint64 memory = qint64(sysconf(_SC_PHYS_PAGES)) * qint64(sysconf(_SC_PAGESIZE));
     qint64 wanted = keepText ? (memory > 0 ? std::min(length, memory) : length) : 0;
     if (keepText && !lengthKnown)
-        wanted = StreamMemoryBudget();
+        wanted = streamRoom;
     while (true) {
         try {
             buffer.reserve(buffer.size() + wanted + blockSize);
@@ -289,7 +290,8 @@ void readLines(LogStream &stream, QByteArray &buffer, const ReadOptions &options
     const qint64 from = options.start.offset;
     const qint64 blockSize = keepText ? KeptBlockSize : StreamBlockSize;
     const qint64 length = stream.fileLength();
-    reserveRoom(buffer, std::max<qint64>(length - from, 0), keepText, blockSize, stream.isPlainFile());
+    reserveRoom(buffer, std::max<qint64>(length - from, 0), keepText, blockSize, stream.isPlainFile(),
+                keepText && !stream.isPlainFile() ? StreamRoom(stream.paths(), options.maxLineLength) : 0);
     if (!stream.isPlainFile())
         cutter.followFiles(&stream.files());
 

@@ -47,13 +47,19 @@ bool OpenLogFile(const QString &path, QFile &file, qint64 &length, LoadResult &r
     return true;
 }
 
-qint64 StreamMemoryBudget()
+qint64 StreamRoom(const QStringList &paths, qint64 maxLineLength)
 {
+    qint64 estimate = maxLineLength + (qint64(64) << 20);
+    for (const QString &path : paths) {
+        struct stat status {};
+        if (::stat(NativeFromPath(path).constData(), &status) == 0 && S_ISREG(status.st_mode))
+            estimate += qint64(status.st_size) * (CompressionOfFile(path) == Compression::None ? 1 : 100);
+    }
     const qint64 page = qint64(sysconf(_SC_PAGESIZE));
     const qint64 available = qint64(sysconf(_SC_AVPHYS_PAGES)) * page;
     const qint64 total = qint64(sysconf(_SC_PHYS_PAGES)) * page;
     const qint64 free = std::max(available, total / 4);
-    return std::max<qint64>(free - free / 8, qint64(64) << 20);
+    return std::min(estimate, std::max<qint64>(free - free / 8, qint64(64) << 20));
 }
 
 bool IsStreamedInput(const QStringList &paths)

@@ -42,6 +42,7 @@ public:
     const std::vector<SourceFile> &files() const { return files_; }
     // The modification time of the first file.
     QDateTime firstModified() const { return firstModified_; }
+    const QStringList &paths() const { return paths_; }
 
 private:
     bool openNext(LoadResult &result);
@@ -59,10 +60,12 @@ private:
     qint64 doneFilesPosition_ = 0; // the sizes of the files already read
 };
 
-// The memory a stream of unknown length may fill: what the machine has free
-// now, less a margin for everything else. A compressed log that expands past
-// it fails as out of memory instead of making the system swap or kill us.
-qint64 StreamMemoryBudget();
+// The memory the text of a stream of `paths` may fill: the plain files'
+// sizes, a hundred times the compressed ones' (logs shrink ten to twenty
+// times), and one line of the longest allowed; never more than the machine
+// has free now, less a margin. A log that expands past it fails as out of
+// memory instead of making the system swap or kill us.
+qint64 StreamRoom(const QStringList &paths, qint64 maxLineLength);
 
 // The stream of the logs at `paths` starts compressed or is a set: it is read
 // as a whole into memory rather than mapped.

@@ -93,11 +93,12 @@ void Produce(const QStringList &paths, char *base, qint64 capacity, const Parall
     fill.changed.notify_all();
 }
 
-// Sizes the buffer once, for what the machine can give; it never grows.
-char *SizeOnce(QByteArray &buffer)
+// Sizes the buffer once, for what the stream may need (StreamRoom) or what
+// the machine grants; it never grows.
+char *SizeOnce(QByteArray &buffer, const QStringList &paths, qint64 maxLineLength)
 {
     const qint64 page = qint64(sysconf(_SC_PAGESIZE));
-    qint64 wanted = StreamMemoryBudget();
+    qint64 wanted = StreamRoom(paths, maxLineLength);
     buffer.clear();
     while (true) {
         try {
@@ -204,7 +205,7 @@ LoadResult LoadStreamParallel(const QString &path, const QStringList &paths, Par
         read.start = ReadStart();
         return ReadLog(path, buffer, read, sink, options.progress);
     }
-    char *base = SizeOnce(buffer);
+    char *base = SizeOnce(buffer, paths, options.read.maxLineLength);
     const qint64 capacity = buffer.size();
     Fill fill;
     std::atomic<bool> stop{false};

@@ -8,7 +8,7 @@
 // files read as one (`paths`, oldest first; `path` the last), into `buffer`:
 // one thread decompresses into the buffer while the complete lines read so far
 // are parsed in parallel, as the lines of a mapped log are. The buffer is
-// sized once, for the memory the machine has free, and never moves: rows (and
+// sized once, for what the stream may need (StreamRoom), and never moves: rows (and
 // a table that looks at them while the load runs) point into it. Logs of
 // another format are read line by line (ReadLog). The result is ReadLog's,
 // with the files in `sources`.
