@@ -429,8 +429,13 @@ LoadResult ReadLog(const QString &path, QByteArray &buffer, const ReadOptions &o
 
 LoadResult StartReading(const QString &path, InputFormat input)
 {
+    return StartReading(QStringList{path}, input);
+}
+
+LoadResult StartReading(const QStringList &paths, InputFormat input)
+{
     LoadResult result;
-    LogStream stream({path});
+    LogStream stream(paths);
     if (!stream.open(result))
         return LoadResult();
     if (input != InputFormat::Auto) {

@@ -152,6 +152,9 @@ LoadResult ReadLog(const QString &path, QByteArray &buffer, const ReadOptions &o
 // `entryReader`; for reading its lines in pieces with LineFeed. A file that
 // cannot be read reads as the native log.
 LoadResult StartReading(const QString &path, InputFormat input);
+// The same for the logs at `paths` read as one (a set): the format their
+// joined text shows.
+LoadResult StartReading(const QStringList &paths, InputFormat input);
 
 // Parses lines that arrive in pieces (a followed log), carrying the parser state
 // on from piece to piece. Each piece holds whole lines, each with its line end,

@@ -128,11 +128,11 @@ bool IsRegularOrMissing(const QString &path)
     return ::stat(NativeFromPath(path).constData(), &status) != 0 || S_ISREG(status.st_mode);
 }
 
-bool NativeStream(const QString &first, InputFormat asked)
+bool NativeStream(const QStringList &paths, InputFormat asked)
 {
     if (asked != InputFormat::Auto)
         return asked == InputFormat::Native;
-    return StartReading(first, InputFormat::Auto).format == LogFormat::Native;
+    return StartReading(paths, InputFormat::Auto).format == LogFormat::Native;
 }
 
 // The parse of the stream's complete lines, piece by piece as they arrive.
@@ -199,7 +199,7 @@ LoadResult LoadStreamParallel(const QString &path, const QStringList &paths, Par
     // A set with a FIFO or a device in it goes to ReadLog, which refuses it.
     const bool regularOnly = options.read.regularFileOnly;
     if ((regularOnly && !std::all_of(paths.begin(), paths.end(), IsRegularOrMissing))
-        || !NativeStream(paths.first(), options.read.inputFormat)) {
+        || !NativeStream(paths, options.read.inputFormat)) {
         sink.readingFrom(0);
         ReadOptions read = options.read;
         read.start = ReadStart();

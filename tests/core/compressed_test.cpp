@@ -138,9 +138,12 @@ TEST(RotatedSetLoad, NamesTheFileAndLineOfABadLine)
 }
 
 // Each file's classic syslog times take the year of that file's own time.
+// The format is the one the set's joined text shows: an empty oldest
+// rotation tells nothing.
 TEST(RotatedSetLoad, NetfilterYearComesFromEachFile)
 {
     const TestFiles files;
+    const QString empty = files.write(QStringLiteral("ufw.log.2"), QByteArray());
     const QByteArray line = "Dec 14 08:01:02 gw kernel: [1.2] [UFW BLOCK] IN=eth0 OUT= SRC=203.0.113.45 "
                             "DST=192.0.2.10 LEN=60 TTL=52 PROTO=TCP SPT=44321 DPT=22 SYN URGP=0\n";
     const QString older = files.write(QStringLiteral("ufw.log.1.gz"), Compressed("gzip", line));
@@ -151,8 +154,9 @@ TEST(RotatedSetLoad, NetfilterYearComesFromEachFile)
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
     }
-    const Loaded set = Load(live, {older});
-    ASSERT_TRUE(set.result.ok());
+    const Loaded set = Load(live, {empty, older});
+    ASSERT_TRUE(set.result.ok()) << set.result.error.describe().toStdString();
+    EXPECT_EQ(set.result.format, LogFormat::Netfilter);
     ASSERT_EQ(set.rows.size(), 2);
     // Modified in March 2025, a December line is of 2024; June 2026 gives 2025.
     EXPECT_TRUE(set.rows[0].contains("2024")) << set.rows[0].toStdString();
