@@ -65,8 +65,8 @@ void LogSession::finishLoad(const LoadResult &result)
         } else if (sources_.back().compression == Compression::None) {
             // A set is followed in its live file, the last, from where the load stopped in it.
             const qint64 start = sources_.back().start;
-            resume_ = ResumePoint{result.consumed - start, table_.text().mid(start, 64), result.endState,
-                                  result.lineCount};
+            resume_ = ResumePoint{std::max<qint64>(result.consumed - start, 0), table_.text().mid(start, 64),
+                                  result.endState, result.lineCount};
         } // a compressed file is never appended to: there is nothing to follow
         feed_->continueFormat(result);
     }
