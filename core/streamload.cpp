@@ -28,6 +28,8 @@ struct Fill {
     std::condition_variable changed;
     qint64 filled = 0;
     qint64 linesEnd = 0; // after the last line end that more bytes cannot change
+    qint64 filePosition = 0; // of the files' bytes taken, for progress
+    qint64 fileLength = 0;
     bool done = false;
     LoadError error; // why the stream ended early, if it did
     std::vector<SourceFile> files;
@@ -72,12 +74,12 @@ void Produce(const QStringList &paths, char *base, qint64 capacity, const Parall
         if (const qint64 end = AfterLastLineEnd(base + filled, got); end > 0)
             lineEnd = filled + end;
         filled += got;
-        if (options.progress)
-            options.progress(stream.filePosition(), stream.fileLength());
         {
             const std::lock_guard lock(fill.mutex);
             fill.filled = filled;
             fill.linesEnd = lineEnd;
+            fill.filePosition = stream.filePosition();
+            fill.fileLength = stream.fileLength();
         }
         fill.changed.notify_all();
         if (filled - lineEnd > limit + 2)
@@ -217,6 +219,9 @@ LoadResult LoadStreamParallel(const QString &path, const QStringList &paths, Par
     qint64 filled = 0;
     qint64 linesEnd = 0;
     bool done = false;
+    // Progress is told on this thread, as for a mapped log (a window may draw it).
+    qint64 filePosition = 0;
+    qint64 fileLength = 0;
     while (going) {
         {
             std::unique_lock lock(fill.mutex);
@@ -227,7 +232,11 @@ LoadResult LoadStreamParallel(const QString &path, const QStringList &paths, Par
             filled = fill.filled;
             linesEnd = fill.linesEnd;
             done = fill.done;
+            filePosition = fill.filePosition;
+            fileLength = fill.fileLength;
         }
+        if (options.progress)
+            options.progress(filePosition, fileLength);
         if (!markChecked && (filled >= qint64(Utf8ByteOrderMark.size()) || done)) {
             markChecked = true;
             if (std::string_view(base, size_t(filled)).starts_with(Utf8ByteOrderMark))

@@ -8,8 +8,10 @@
 #include "testfiles.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -81,6 +83,22 @@ TEST_P(CompressedLoad, GivesThePlainTextsRows)
     EXPECT_EQ(loaded.result.counters.NbDeny, expected.result.counters.NbDeny);
     ASSERT_EQ(loaded.result.sources.size(), 1u);
     EXPECT_NE(loaded.result.sources[0].compression, Compression::None);
+
+    // Progress counts the compressed bytes, up to the file's size, and is
+    // told on the loading thread (a window draws it).
+    qint64 lastPosition = -1;
+    qint64 lastLength = -1;
+    bool otherThread = false;
+    const std::thread::id loading = std::this_thread::get_id();
+    LogTable table;
+    ASSERT_TRUE(LoadLogInto(table, packed, [&](qint64 position, qint64 length) {
+                    otherThread |= std::this_thread::get_id() != loading;
+                    lastPosition = position;
+                    lastLength = length;
+                }).ok());
+    EXPECT_FALSE(otherThread);
+    EXPECT_EQ(lastLength, QFileInfo(packed).size());
+    EXPECT_EQ(lastPosition, lastLength);
 
     // Streamed line by line (the export's way) the counts are the same too.
     struct Count : LogLineSink {
