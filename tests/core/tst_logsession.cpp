@@ -5,9 +5,9 @@
 #include "testfiles.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <zlib.h>
 
 namespace {
 
@@ -59,6 +59,25 @@ private:
     QString open_;
     qsizetype expectedRows_ = 0;
 };
+
+// The bytes in the gzip format, made by zlib here: ThreadSanitizer forbids
+// starting the gzip program once threads run.
+QByteArray Gzipped(const QByteArray &bytes)
+{
+    z_stream z{};
+    QByteArray out(int(compressBound(uLong(bytes.size()))) + 64, Qt::Uninitialized);
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        qFatal("deflateInit2 failed");
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    z.avail_in = uInt(bytes.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END)
+        qFatal("deflate failed");
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
 
 bool LoadAndWait(LogSession &session, const QString &path, const QStringList &earlier = {})
 {
@@ -181,12 +200,8 @@ void LogSessionTest::rotationGoesOnInTheNewFile()
 void LogSessionTest::setLoadsInTheBackgroundAndFollowsItsLiveFile()
 {
     TestFiles files;
-    QProcess gzip;
-    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-c")});
-    gzip.write(FirewallLine("a", "1") + "\n" + FirewallLine("b", "2") + "\n");
-    gzip.closeWriteChannel();
-    QVERIFY(gzip.waitForFinished(30000));
-    const QString oldest = files.write(QStringLiteral("fw.log.2.gz"), gzip.readAllStandardOutput());
+    const QString oldest =
+        files.write(QStringLiteral("fw.log.2.gz"), Gzipped(FirewallLine("a", "1") + "\n" + FirewallLine("b", "2") + "\n"));
     const QString older = files.write(QStringLiteral("fw.log.1"), FirewallLine("c", "3") + "\n");
     const QString live = files.write(QStringLiteral("fw.log"), FirewallLine("d", "4") + "\n");
     LogSession session;
