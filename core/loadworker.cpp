@@ -10,6 +10,7 @@
 
 struct BackgroundLoad::Job {
     QString path;
+    QStringList earlierFiles;
     bool holdBackUnterminated = false;
     std::atomic<bool> cancelled{false};
     // What the mapping does not hold (a last line read after it, a file that
@@ -38,10 +39,13 @@ public:
     bool wantsRows() const override { return true; }
     void useMapping(std::shared_ptr<const MappedFile> mapped, qint64 linesEnd) override
     {
+        mapped_ = true;
         sendMapping_(std::move(mapped), linesEnd);
     }
     bool addBlock(ParsedBlock &&block) override
     {
+        if (!mapped_) // the lines of a decompressed log lie in the read buffer
+            textEnd_ = block.byteEnd;
         pending_.push_back(std::move(block.rows));
         if (!sentAny_ || clock_.elapsed() >= intervalMs_)
             flush();
@@ -106,6 +110,7 @@ private:
     qint64 base_ = 0;    // the file offset of the read buffer's first byte
     qint64 textEnd_ = 0; // of the read buffer's bytes that rows use
     bool sentAny_ = false;
+    bool mapped_ = false;
     QElapsedTimer clock_;
 };
 
@@ -127,12 +132,13 @@ BackgroundLoad::~BackgroundLoad()
     mail_.clear();
 }
 
-void BackgroundLoad::start(const QString &path, bool holdBackUnterminated)
+void BackgroundLoad::start(const QString &path, bool holdBackUnterminated, const QStringList &earlierFiles)
 {
     cancel();
     reapStoppedJobs();
     auto job = std::make_shared<Job>();
     job->path = path;
+    job->earlierFiles = earlierFiles;
     job->holdBackUnterminated = holdBackUnterminated;
     current_ = job;
     const int interval = blockInterval_;
@@ -162,6 +168,7 @@ void BackgroundLoad::start(const QString &path, bool holdBackUnterminated)
         options.read.stopAtOpenLength = true;
         options.read.holdBackUnterminated = job->holdBackUnterminated;
         options.read.cancel = &job->cancelled;
+        options.read.earlierFiles = job->earlierFiles;
         int lastStep = -1;
         options.progress = [&](qint64 position, qint64 length) {
             const int step = length > 0 ? int(std::min(position, length) * 1000 / length) : 1000;

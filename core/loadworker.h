@@ -28,9 +28,10 @@ public:
     // Cancels a running load and waits for its thread.
     ~BackgroundLoad() override;
 
-    // Loads `path` into the (empty) table. With holdBackUnterminated, a last
+    // Loads `path` into the (empty) table, after `earlierFiles` (a rotated
+    // set, oldest first, read as one log). With holdBackUnterminated, a last
     // line without a line end is left for a follower to read when it is done.
-    void start(const QString &path, bool holdBackUnterminated = false);
+    void start(const QString &path, bool holdBackUnterminated = false, const QStringList &earlierFiles = {});
     // Stops the running load: no more rows and no finished() from it. The
     // rows already handed over stay; the caller clears the table before the
     // next start.

@@ -1,6 +1,7 @@
 #include "logloader.h"
 
 #include "lineends.h"
+#include "logstream.h"
 #include "logtable.h"
 #include "nativepath.h"
 #include "parallelload.h"
@@ -71,10 +72,34 @@ public:
     qint64 linesTaken() const { return result_.lineCount + notEntries_; }
     LineParseState &state() { return state_; }
 
+    // The files of a stream of several (or of a compressed one): a line that
+    // begins in a file takes that file's clock, and a failure names the file
+    // and the line within it. `streamOffset` is where buffer[from] lies.
+    void followFiles(const std::vector<SourceFile> *files) { files_ = files; }
+    void setStreamOffset(qint64 streamOffset) { streamOffset_ = streamOffset; }
+
+    // Makes the error name the file it happened in and the line within it.
+    void placeErrorInFile()
+    {
+        if (!files_ || result_.error.lineNumber == 0 || currentFile_ < 0)
+            return;
+        const QString &current = (*files_)[size_t(currentFile_)].path;
+        // A file damaged before its first line was reached: its line 1.
+        if (result_.error.kind == LoadError::Kind::DamagedArchive && result_.error.path != current) {
+            result_.error.lineNumber = 1;
+            return;
+        }
+        result_.error.path = current;
+        result_.error.lineNumber -= linesBeforeFile_;
+    }
+
     // Returns false when a line does not fit the format.
     bool cut(const QByteArray &buffer, qsizetype &from, bool atEnd)
     {
+        const qsizetype cutFrom = from;
         while (from < buffer.size()) {
+            if (files_)
+                enterFileAt(streamOffset_ + (from - cutFrom));
             const std::string_view rest(buffer.constData() + from, size_t(buffer.size() - from));
             LineSplit split = SplitLine(rest.substr(scanned_), !atEnd);
             split.length += scanned_;
@@ -95,6 +120,16 @@ public:
     }
 
 private:
+    // Crosses into the files that begin at or before `offset`.
+    void enterFileAt(qint64 offset)
+    {
+        while (size_t(currentFile_ + 1) < files_->size() && (*files_)[size_t(currentFile_ + 1)].start <= offset) {
+            const SourceFile &file = (*files_)[size_t(++currentFile_)];
+            linesBeforeFile_ = linesTaken();
+            result_.entryReader.setClock(ClockOfModification(file.modified));
+        }
+    }
+
     bool tooLong()
     {
         result_.error.kind = LoadError::Kind::LineTooLong;
@@ -180,6 +215,10 @@ private:
     size_t scanned_ = 0;
     bool skipBadLines_ = false;
     bool decideByLine_ = false;
+    const std::vector<SourceFile> *files_ = nullptr;
+    qint64 streamOffset_ = 0;
+    int currentFile_ = -1;
+    qint64 linesBeforeFile_ = 0;
 };
 
 // A whole log is read into one big buffer; asking for huge pages for it
@@ -211,19 +250,15 @@ LogFormat FormatAsked(InputFormat input)
     return LogFormat::Native;
 }
 
-// The format's reader starts with the year of the file's modification time.
-// Without a format, detection found no line that tells: the native reader,
-// with the format left open.
-void ChooseFormat(LoadResult &result, std::optional<LogFormat> detected, const QFile &file)
+// The format's reader starts with the year of the (first) file's modification
+// time. Without a format, detection found no line that tells: the native
+// reader, with the format left open.
+void ChooseFormat(LoadResult &result, std::optional<LogFormat> detected, const LogStream &stream)
 {
     const LogFormat format = detected.value_or(LogFormat::Native);
     result.formatOpen = !detected;
-    struct stat status {};
-    const QDateTime modified = ::fstat(file.handle(), &status) == 0
-                                   ? QDateTime::fromSecsSinceEpoch(qint64(status.st_mtime))
-                                   : QDateTime::currentDateTime();
     result.format = format;
-    result.entryReader = EntryReader(format, ClockOfModification(modified));
+    result.entryReader = EntryReader(format, ClockOfModification(stream.firstModified()));
 }
 
 bool fileError(LoadResult &result, LoadError::Kind kind, const QString &reason)
@@ -233,60 +268,59 @@ bool fileError(LoadResult &result, LoadError::Kind kind, const QString &reason)
     return false;
 }
 
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Opens the log and tells its length; on failure fills in the error with the
-// system's own reason for the call that failed.
-bool openLog(const QString &path, QFile &file, qint64 &length, LoadResult &result)
-{
-    const QByteArray native = NativeFromPath(path);
-    struct stat status {};
-    if (::stat(native.constData(), &status) != 0) {
-        const int error = errno;
-        return fileError(result, error == ENOENT ? LoadError::Kind::FileMissing : LoadError::Kind::FileUnreadable,
-                         systemReason(error));
-    }
-    if (S_ISDIR(status.st_mode))
-        return fileError(result, LoadError::Kind::FileUnreadable, systemReason(EISDIR));
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return fileError(result, LoadError::Kind::FileUnreadable, systemReason(errno));
-    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return fileError(result, LoadError::Kind::FileUnreadable, file.errorString());
-    }
-    length = S_ISREG(status.st_mode) ? qint64(status.st_size) : 0;
-    return true;
-}
-
 // Room for the whole file when it is kept, so that a big log is not copied as
 // it grows; but never more than the machine's memory (a huge sparse file
 // states a length it cannot really give), and when even that cannot be had
-// the buffer grows as the bytes really arrive.
-void reserveRoom(QByteArray &buffer, qint64 length, bool keepText, qint64 blockSize)
+// the buffer grows as the bytes really arrive. A stream of unknown length
+// (a compressed log, a set) gets the memory budget, halved until the system
+// grants it: untouched, it costs address space only.
+void reserveRoom(QByteArray &buffer, qint64 length, bool keepText, qint64 blockSize, bool lengthKnown,
+                 qint64 streamRoom)
 {
     const qint64 memory = qint64(sysconf(_SC_PHYS_PAGES)) * qint64(sysconf(_SC_PAGESIZE));
-    const qint64 wanted = keepText ? (memory > 0 ? std::min(length, memory) : length) : 0;
-    try {
-        buffer.reserve(buffer.size() + wanted + blockSize);
-    } catch (const std::bad_alloc &) {
-        buffer.reserve(buffer.size() + blockSize);
+    qint64 wanted = keepText ? (memory > 0 ? std::min(length, memory) : length) : 0;
+    if (keepText && !lengthKnown)
+        wanted = streamRoom;
+    while (true) {
+        try {
+            buffer.reserve(buffer.size() + wanted + blockSize);
+            break;
+        } catch (const std::bad_alloc &) {
+            if (lengthKnown || wanted < (qint64(64) << 20)) {
+                buffer.reserve(buffer.size() + blockSize);
+                break;
+            }
+            wanted /= 2;
+        }
     }
     if (keepText)
         adviseHugePages(buffer);
 }
 
-// Reads the open file block by block into `buffer` and cuts its lines.
-void readLines(QFile &file, qint64 length, QByteArray &buffer, const ReadOptions &options, LineCutter &cutter,
+// How many bytes the next read may bring: a kept buffer that others look at
+// never grows past the room reserved for it. 0 when it is full.
+qint64 nextReadSize(const LogStream &stream, const QByteArray &buffer, const ReadOptions &options,
+                    qint64 blockSize, qint64 position, qint64 length)
+{
+    if (!options.stopAtOpenLength)
+        return blockSize;
+    if (stream.isPlainFile())
+        return std::min(blockSize, length - position);
+    return std::min<qint64>(blockSize, buffer.capacity() - buffer.size());
+}
+
+// Reads the stream block by block into `buffer` and cuts its lines.
+void readLines(LogStream &stream, QByteArray &buffer, const ReadOptions &options, LineCutter &cutter,
                LogLineSink &sink, LoadResult &result, const LoadProgress &progress)
 {
     const bool keepText = options.keepText;
     const qint64 from = options.start.offset;
     const qint64 blockSize = keepText ? KeptBlockSize : StreamBlockSize;
-    reserveRoom(buffer, std::max<qint64>(length - from, 0), keepText, blockSize);
+    const qint64 length = stream.fileLength();
+    reserveRoom(buffer, std::max<qint64>(length - from, 0), keepText, blockSize, stream.isPlainFile(),
+                keepText && !stream.isPlainFile() ? StreamRoom(stream.paths(), options.maxLineLength) : 0);
+    if (!stream.isPlainFile())
+        cutter.followFiles(&stream.files());
 
     const qsizetype start = buffer.size();
     qsizetype next = start; // first byte not yet cut into a line
@@ -296,25 +330,31 @@ void readLines(QFile &file, qint64 length, QByteArray &buffer, const ReadOptions
     // A read that goes on from a later start keeps the native format it began in.
     bool formatKnown = from > 0 || options.inputFormat != InputFormat::Auto;
     if (options.inputFormat != InputFormat::Auto)
-        ChooseFormat(result, FormatAsked(options.inputFormat), file);
+        ChooseFormat(result, FormatAsked(options.inputFormat), stream);
     while (!atEnd && sink.wantsMore()) {
         if (options.cancel && options.cancel->load(std::memory_order_relaxed)) {
             result.cancelled = true;
             return;
         }
         const qsizetype oldSize = buffer.size();
+        const qint64 wanted = nextReadSize(stream, buffer, options, blockSize, position, length);
+        if (wanted == 0 && !stream.isPlainFile()) {
+            result.error.kind = LoadError::Kind::OutOfMemory; // the stream filled the room it had
+            result.error.lineNumber = cutter.linesTaken() + 1;
+            cutter.placeErrorInFile();
+            return;
+        }
         buffer.resize(oldSize + blockSize);
-        const qint64 wanted = options.stopAtOpenLength ? std::min(blockSize, length - position) : blockSize;
-        const qint64 got = wanted > 0 ? file.read(buffer.data() + oldSize, wanted) : 0;
+        const qint64 got = wanted > 0 ? stream.read(buffer.data() + oldSize, wanted, result, cutter.linesTaken()) : 0;
         buffer.resize(oldSize + std::max<qint64>(got, 0));
         if (got < 0) {
-            fileError(result, LoadError::Kind::FileUnreadable, file.errorString());
+            cutter.placeErrorInFile();
             return;
         }
         atEnd = got == 0;
         position += got;
         if (progress)
-            progress(position, length);
+            progress(stream.isPlainFile() ? position : stream.filePosition(), length);
         if (!markChecked) {
             if (position < qint64(Utf8ByteOrderMark.size()) && !atEnd)
                 continue; // too early to tell
@@ -329,13 +369,16 @@ void readLines(QFile &file, qint64 length, QByteArray &buffer, const ReadOptions
             if (qsizetype(head.size()) < DetectionWindow && !atEnd)
                 continue; // read on until the detection window is full
             formatKnown = true;
-            ChooseFormat(result, FormatOfLines(head, atEnd), file);
+            ChooseFormat(result, FormatOfLines(head, atEnd), stream);
         }
         const qsizetype cutFrom = next;
+        cutter.setStreamOffset(result.consumed);
         const bool ok = cutter.cut(buffer, next, atEnd && !options.holdBackUnterminated);
         result.consumed += next - cutFrom;
-        if (!ok)
+        if (!ok) {
+            cutter.placeErrorInFile();
             return;
+        }
         if (!keepText && next > start) {
             buffer.remove(start, next - start);
             next = start;
@@ -350,8 +393,10 @@ bool refuseUnlessRegular(const QString &path, LoadResult &result)
 {
     struct stat status {};
     if (::stat(NativeFromPath(path).constData(), &status) == 0 && !S_ISREG(status.st_mode)
-        && !S_ISDIR(status.st_mode))
+        && !S_ISDIR(status.st_mode)) {
+        result.error.path = path;
         return !fileError(result, LoadError::Kind::FileUnreadable, QStringLiteral("not a regular file"));
+    }
     return false;
 }
 
@@ -376,40 +421,49 @@ LoadResult ReadLog(const QString &path, QByteArray &buffer, const ReadOptions &o
     result.lineCount = options.start.lineCount;
     result.counters = options.start.counters;
     result.consumed = options.start.offset;
-    if (options.regularFileOnly && refuseUnlessRegular(path, result))
-        return result;
-    QFile file;
-    qint64 length = 0;
-    if (!openLog(path, file, length, result))
-        return result;
-    if (options.start.offset > 0 && !file.seek(options.start.offset)) {
-        fileError(result, LoadError::Kind::FileUnreadable, file.errorString());
-        return result;
+    const QStringList paths = LoadPaths(path, options);
+    if (options.regularFileOnly) {
+        for (const QString &file : paths) {
+            if (refuseUnlessRegular(file, result))
+                return result;
+        }
     }
+    LogStream stream(paths);
+    if (!stream.open(result) || !stream.seek(options.start.offset, result))
+        return result;
     if (!keepText)
         buffer.clear();
     LineCutter cutter(sink, result, options.maxLineLength);
     cutter.state() = options.start.state;
     try {
-        readLines(file, length, buffer, options, cutter, sink, result, progress);
+        readLines(stream, buffer, options, cutter, sink, result, progress);
     } catch (const std::bad_alloc &) {
         // The rows already handed over stay; the line being read is lost.
         result.error = LoadError();
         result.error.kind = LoadError::Kind::OutOfMemory;
         result.error.path = path;
         result.error.lineNumber = cutter.linesTaken() + 1;
+        cutter.placeErrorInFile();
         if (!keepText)
             buffer = QByteArray();
     }
+    if (!stream.isPlainFile())
+        result.sources = stream.files();
+    if (result.ok())
+        result.error.path = path;
     return result;
 }
 
 LoadResult StartReading(const QString &path, InputFormat input)
 {
+    return StartReading(QStringList{path}, input);
+}
+
+LoadResult StartReading(const QStringList &paths, InputFormat input)
+{
     LoadResult result;
-    QFile file;
-    qint64 length = 0;
-    if (!openLog(path, file, length, result)) {
+    LogStream stream(paths);
+    if (!stream.open(result)) {
         // Not there yet: read as asked, or decided by the first line that tells.
         LoadResult waiting;
         waiting.format = FormatAsked(input);
@@ -418,24 +472,36 @@ LoadResult StartReading(const QString &path, InputFormat input)
         return waiting;
     }
     if (input != InputFormat::Auto) {
-        ChooseFormat(result, FormatAsked(input), file);
+        ChooseFormat(result, FormatAsked(input), stream);
         return result;
     }
-    QByteArray head = file.read(DetectionWindow + qint64(Utf8ByteOrderMark.size()));
+    QByteArray head(DetectionWindow + qint64(Utf8ByteOrderMark.size()), Qt::Uninitialized);
+    qint64 filled = 0;
+    while (filled < head.size()) {
+        const qint64 got = stream.read(head.data() + filled, head.size() - filled, result, 0);
+        if (got <= 0)
+            break;
+        filled += got;
+    }
+    head.truncate(filled);
+    const bool complete = filled < DetectionWindow + qint64(Utf8ByteOrderMark.size());
     std::string_view view(head.constData(), size_t(head.size()));
     if (view.starts_with(Utf8ByteOrderMark))
         view.remove_prefix(Utf8ByteOrderMark.size());
-    ChooseFormat(result, FormatOfLines(view, file.atEnd()), file);
+    result.error = LoadError();
+    ChooseFormat(result, FormatOfLines(view, complete), stream);
     return result;
 }
 
-LoadResult LoadLogInto(LogTable &table, const QString &path, const LoadProgress &progress, InputFormat inputFormat)
+LoadResult LoadLogInto(LogTable &table, const QString &path, const LoadProgress &progress, InputFormat inputFormat,
+                       const QStringList &earlierFiles)
 {
     TableSink sink(table);
     ReadOptions options;
     options.keepText = true;
     options.regularFileOnly = true;
     options.inputFormat = inputFormat;
+    options.earlierFiles = earlierFiles;
     if (table.hasText()) // a second log is read after the first one's text
         return ReadLog(path, table.text(), options, sink, progress);
     ParallelLoadOptions parallel;
@@ -513,6 +579,10 @@ QString LoadError::describe() const
             .arg(lineLimit);
     case Kind::OutOfMemory:
         return QStringLiteral("Line %1 of %2 cannot be loaded: there is not enough memory.").arg(lineNumber).arg(path);
+    case Kind::DamagedArchive:
+        return QStringLiteral("Line %1 of %2 cannot be read: the compressed file is damaged: %3.")
+            .arg(lineNumber)
+            .arg(path, systemError);
     }
     return {};
 }

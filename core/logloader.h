@@ -1,28 +1,32 @@
 #pragma once
 
 #include "counters.h"
+#include "decompress.h"
 #include "formats/entryreader.h"
 #include "formats/logformat.h"
 #include "logline.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 class LogTable;
 
 // What stopped a load, and where.
 struct LoadError {
-    enum class Kind { None, FileMissing, FileUnreadable, BadLine, LineTooLong, OutOfMemory };
+    enum class Kind { None, FileMissing, FileUnreadable, BadLine, LineTooLong, OutOfMemory, DamagedArchive };
     Kind kind = Kind::None;
     QString path;
-    qint64 lineNumber = 0;                     // 1-based, for BadLine, LineTooLong and OutOfMemory
+    qint64 lineNumber = 0;                     // 1-based: BadLine, LineTooLong, OutOfMemory, DamagedArchive
     qint64 lineLimit = 0;                      // the longest line allowed, for LineTooLong
     ParseFailure failure = ParseFailure::None; // for BadLine
-    QString systemError;                       // the system's reason, for the file errors
+    QString systemError;                       // the system's reason, for the file errors and damage
     // A BadLine of a system log whose first DetectionWindow bytes held no
     // firewall line: it may be a netfilter log with its entries further on.
     bool mayBeNetfilter = false;
@@ -30,6 +34,14 @@ struct LoadError {
     // One sentence for the user, e.g. "line 12 of /var/log/fw.log: the "->" after
     // the source address is missing".
     QString describe() const;
+};
+
+// One file of a load that read several files as one stream, or a compressed one.
+struct SourceFile {
+    QString path;
+    qint64 start = 0; // the stream offset of its first byte
+    QDateTime modified;
+    Compression compression = Compression::None;
 };
 
 struct LoadResult {
@@ -53,6 +65,10 @@ struct LoadResult {
     // Where reading stopped in another format (e.g. its "#Fields:" layout), for
     // reading lines appended later.
     EntryReader entryReader;
+    // The files read, oldest first, when the load read a set or a compressed
+    // file as one stream (then `consumed` counts through the stream); empty
+    // for a single plain file.
+    std::vector<SourceFile> sources;
 
     bool ok() const { return error.kind == LoadError::Kind::None; }
 };
@@ -113,6 +129,11 @@ struct ReadOptions {
     ReadStart start;
     // Auto: the format that the first DetectionWindow bytes show.
     InputFormat inputFormat = InputFormat::Auto;
+    // Logs read before the one named, oldest first, as if the files were one
+    // (a rotated set): the state a line hands to the next carries on from one
+    // file to the next. A set, like a compressed file, is read whole into the
+    // buffer, never mapped.
+    QStringList earlierFiles;
 };
 
 // Reads a whole log line by line and parses every line, starting from a fresh
@@ -138,6 +159,9 @@ LoadResult ReadLog(const QString &path, QByteArray &buffer, const ReadOptions &o
 // tells the format yet (an empty log, or one that is not there yet) it is
 // left open, for the LineFeed to decide.
 LoadResult StartReading(const QString &path, InputFormat input);
+// The same for the logs at `paths` read as one (a set): the format their
+// joined text shows.
+LoadResult StartReading(const QStringList &paths, InputFormat input);
 
 // Parses lines that arrive in pieces (a followed log), carrying the parser state
 // on from piece to piece. Each piece holds whole lines, each with its line end,
@@ -173,6 +197,7 @@ private:
 // Appends one row per line of the log at `path` to `table` (which it never
 // empties). On failure the rows of the lines before the bad one stay. Only a
 // regular file is loaded: anything else (a FIFO, a device) fails at once
-// rather than blocking the window or never ending.
+// rather than blocking the window or never ending. `earlierFiles` are read
+// before `path`, oldest first, as one log (see ReadOptions).
 LoadResult LoadLogInto(LogTable &table, const QString &path, const LoadProgress &progress = {},
-                       InputFormat inputFormat = InputFormat::Auto);
+                       InputFormat inputFormat = InputFormat::Auto, const QStringList &earlierFiles = {});

@@ -13,6 +13,8 @@ constexpr qsizetype BackgroundFilterRows = qsizetype(1) << 18;
 
 } // namespace
 
+#include <algorithm>
+
 LogSession::LogSession(QObject *parent)
     : QObject(parent), follower_(std::make_unique<LogFollower>()), feed_(std::make_unique<FollowFeed>(table_))
 {
@@ -47,20 +49,21 @@ LogSession::~LogSession()
 
 // --- Loading ---
 
-void LogSession::load(const QString &path)
+void LogSession::load(const QString &path, const QStringList &earlierFiles)
 {
     clear();
     path_ = path;
     // While following, a last line still being written waits for its end.
-    loader_->start(path, followOn_);
+    loader_->start(path, followOn_, earlierFiles);
 }
 
-LoadResult LogSession::loadKeepingShown(const QString &path, const LoadProgress &progress)
+LoadResult LogSession::loadKeepingShown(const QString &path, const LoadProgress &progress,
+                                        const QStringList &earlierFiles)
 {
     cancelWork();
     cancelLoad();
     LogTable incoming;
-    const LoadResult result = LoadLogInto(incoming, path, progress);
+    const LoadResult result = LoadLogInto(incoming, path, progress, InputFormat::Auto, earlierFiles);
     if (!result.ok())
         return result;
     stopFollowing();
@@ -74,14 +77,41 @@ LoadResult LogSession::loadKeepingShown(const QString &path, const LoadProgress 
 
 void LogSession::finishLoad(const LoadResult &result)
 {
+    noteSources(result);
     if (result.ok()) {
         counters_ = result.counters;
-        resume_ = ResumePoint{result.consumed, table_.leadingBytes(64), result.endState, result.lineCount};
+        if (sources_.empty()) {
+            resume_ = ResumePoint{result.consumed, table_.leadingBytes(64), result.endState, result.lineCount};
+        } else if (sources_.back().compression == Compression::None) {
+            // A set is followed in its live file, the last, from where the load stopped in it.
+            const qint64 start = sources_.back().start;
+            resume_ = ResumePoint{std::max<qint64>(result.consumed - start, 0), table_.text().mid(start, 64),
+                                  result.endState, result.lineCount};
+        } // a compressed file is never appended to: there is nothing to follow
         feed_->continueFormat(result);
     }
     emit loadFinished(result);
     if (result.ok() && followOn_)
         startFollowing();
+}
+
+void LogSession::noteSources(const LoadResult &result)
+{
+    sources_ = result.sources;
+}
+
+QString LogSession::sourceOf(RowId id) const
+{
+    if (sources_.empty() || qsizetype(id) >= table_.totalRowCount())
+        return {};
+    // The set's text is the table's read buffer; rows that follow mode added
+    // lie elsewhere and come from the live file.
+    const qint64 offset = table_.lineBytes(id).data() - table_.text().constData();
+    if (offset < 0 || offset >= table_.text().size())
+        return sources_.back().path;
+    const auto after = std::upper_bound(sources_.begin(), sources_.end(), offset,
+                                        [](qint64 at, const SourceFile &file) { return at < file.start; });
+    return after == sources_.begin() ? sources_.front().path : std::prev(after)->path;
 }
 
 void LogSession::cancelLoad()
@@ -103,6 +133,7 @@ void LogSession::clear()
     cancelLoad();
     stopFollowing();
     resume_.reset();
+    sources_.clear();
     rereadOnTruncation_ = false;
     dropSortAndFilters();
     resetRows([this] { table_.clear(); });

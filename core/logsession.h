@@ -42,12 +42,17 @@ public:
     // --- Loading ---
     // Empties the table and loads `path` in the background: rows arrive in
     // blocks, then loadFinished(). While following, a last line without its
-    // line end is left for the follower.
-    void load(const QString &path);
+    // line end is left for the follower. `earlierFiles` (a rotated set, oldest
+    // first) are read before it as one log; follow mode follows `path`.
+    void load(const QString &path, const QStringList &earlierFiles = {});
     // Loads `path` beside the shown rows, which stay until it has loaded; on
     // failure nothing changes. On success the rows are replaced and
     // loadFinished() is emitted. Blocks the calling thread.
-    LoadResult loadKeepingShown(const QString &path, const LoadProgress &progress = {});
+    LoadResult loadKeepingShown(const QString &path, const LoadProgress &progress = {},
+                                const QStringList &earlierFiles = {});
+    // The file of a set (or the compressed file) that a row's line was read
+    // from; empty for a single plain log.
+    QString sourceOf(RowId id) const;
     // Stops a running load: rows handed over stay; loadCancelled() follows.
     void cancelLoad();
     bool isLoading() const;
@@ -160,6 +165,7 @@ signals:
 
 private:
     void finishLoad(const LoadResult &result);
+    void noteSources(const LoadResult &result);
     void dropSortAndFilters();
     void resetRows(const std::function<void()> &change);
     void startFollowing();
@@ -190,6 +196,9 @@ private:
 
     LogTable table_;
     QString path_;
+    // The files of the last load when it read a set or a compressed file;
+    // each begins at its `start` in the table's text.
+    std::vector<SourceFile> sources_;
     RequestCounters counters_;
     FilterStack filters_;
     RowVisible rowTests_; // the tests kept outside the stack

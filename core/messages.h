@@ -32,6 +32,8 @@ inline constexpr char TraceSocketsInitFailed[] = "Unable to initialize the Windo
 inline constexpr char PortListNotStarted[] = "The port-list program %1 could not be started.";
 // The detail of the load failure when the background picture is unreadable; %1: its path.
 inline constexpr char PictureUnreadable[] = "The picture file %1 cannot be read.";
+// The button that loads a set of logs without its file that failed.
+inline constexpr char LoadOtherLogs[] = "Load the Other Logs";
 // The detail when the open log was cut short by another process; %1: its path.
 inline constexpr char LogShrank[] =
     "The log file %1 became shorter while it was open; its rows were removed. Refresh to load it again.";
@@ -49,6 +51,10 @@ struct Message {
     QString title;
     int style = StylePlain;
     QString detail;
+    // A second button beside OK, and what its click does (run before
+    // ShowMessage returns); none when empty.
+    QString choice = {};
+    std::function<void()> chosen = {};
 };
 
 // Every message box of the program goes through ShowMessage, which hands it to

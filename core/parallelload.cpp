@@ -1,6 +1,8 @@
 #include "parallelload.h"
 
 #include "lineends.h"
+#include "logstream.h"
+#include "streamload.h"
 #include "mappedfile.h"
 #include "nativepath.h"
 
@@ -80,7 +82,9 @@ LoadResult readRest(const QString &path, ParallelLoadSink &sink, QByteArray &buf
     return ReadLog(path, buffer, read, sink, progress);
 }
 
-LoadResult failedAt(const QString &path, const ParallelParseResult &parsed, qint64 maxLineLength)
+} // namespace
+
+LoadResult LoadResultOfParse(const QString &path, const ParallelParseResult &parsed, qint64 maxLineLength)
 {
     LoadResult result;
     result.error.path = path;
@@ -101,11 +105,25 @@ LoadResult failedAt(const QString &path, const ParallelParseResult &parsed, qint
     return result;
 }
 
-} // namespace
+ParallelParseOptions ParseOptionsFor(const ParallelLoadSink &sink, const ParallelLoadOptions &options)
+{
+    ParallelParseOptions parseOptions;
+    parseOptions.threads = options.threads;
+    parseOptions.blockBytes = options.blockBytes;
+    parseOptions.collectRows = sink.wantsRows();
+    parseOptions.tally = sink.blockTallies();
+    parseOptions.maxLineLength = size_t(options.read.maxLineLength);
+    parseOptions.cancel = options.read.cancel;
+    return parseOptions;
+}
 
 LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArray &buffer,
                            const ParallelLoadOptions &options)
 {
+    // A compressed log or a set cannot be mapped as it is: it is decompressed
+    // and joined into the buffer.
+    if (const QStringList paths = LoadPaths(path, options.read); IsStreamedInput(paths))
+        return LoadStreamParallel(path, paths, sink, buffer, options);
     const std::shared_ptr<MappedFile> mapped = mapRegularFile(path);
     const std::string_view text = mapped ? mapped->bytes() : std::string_view();
     const size_t first = text.starts_with(Utf8ByteOrderMark) ? Utf8ByteOrderMark.size() : 0;
@@ -114,13 +132,7 @@ LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArr
         return readRest(path, sink, buffer, options, ReadStart(), 0);
 
     sink.useMapping(mapped, qint64(complete));
-    ParallelParseOptions parseOptions;
-    parseOptions.threads = options.threads;
-    parseOptions.blockBytes = options.blockBytes;
-    parseOptions.collectRows = sink.wantsRows();
-    parseOptions.tally = sink.blockTallies();
-    parseOptions.maxLineLength = size_t(options.read.maxLineLength);
-    parseOptions.cancel = options.read.cancel;
+    const ParallelParseOptions parseOptions = ParseOptionsFor(sink, options);
     // A sink that keeps the rows keeps the mapping for as long as the log is
     // shown, and its rows read only the lines they are asked for: each parsed
     // block's pages go back to the page cache at once, so that the load costs
@@ -143,7 +155,7 @@ LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArr
     if (dropPages)
         mapped->dropResidentPages(qint64(first), qint64(complete));
 
-    LoadResult result = failedAt(path, parsed, options.read.maxLineLength);
+    LoadResult result = LoadResultOfParse(path, parsed, options.read.maxLineLength);
     if (mapped->shrank())
         return shrankWhileRead(path, result);
     if (!result.ok())

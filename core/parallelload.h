@@ -48,3 +48,11 @@ struct ParallelLoadOptions {
 // ReadLog reads them, into `buffer`.
 LoadResult LoadLogParallel(const QString &path, ParallelLoadSink &sink, QByteArray &buffer,
                            const ParallelLoadOptions &options = {});
+
+// How the lines of a load go to the parallel parse: the sink's rows and
+// tallies, the load's threads, line limit and cancel flag.
+ParallelParseOptions ParseOptionsFor(const ParallelLoadSink &sink, const ParallelLoadOptions &options);
+
+// The result of a parse of a whole log that stopped at line parsed.lineCount + 1
+// (or ended well): the counts, and the error of that line.
+LoadResult LoadResultOfParse(const QString &path, const ParallelParseResult &parsed, qint64 maxLineLength);

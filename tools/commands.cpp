@@ -92,13 +92,21 @@ int FinishCommand(OutputBuffer &out, const LoadResult &result, std::FILE *err)
     return ExitOk;
 }
 
-int RunExport(const QString &path, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err)
+ReadOptions ReadOptionsFor(const QStringList &paths, InputFormat input)
+{
+    ReadOptions options;
+    options.inputFormat = input;
+    options.earlierFiles = paths.first(paths.size() - 1);
+    return options;
+}
+
+int RunExport(const QStringList &paths, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err)
 {
     OutputBuffer buffer(out);
     RowWriter writer(format, buffer);
     ExportSink sink(writer, buffer);
     QByteArray scratch;
-    const LoadResult result = ReadLog(path, scratch, false, sink, {}, MaxLineLength, input);
+    const LoadResult result = ReadLog(paths.last(), scratch, ReadOptionsFor(paths, input), sink);
     if (result.ok() || result.error.kind == LoadError::Kind::BadLine)
         sink.writeHeaderOnce();
     return FinishCommand(buffer, result, err);
@@ -121,8 +129,12 @@ int ExportStream(const QString &path, InputFormat input, ExportFormat format, st
 
 } // namespace
 
-int RunExportFollow(const QString &path, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err)
+int RunExportFollow(const QStringList &paths, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err)
 {
+    const QString &path = paths.last();
+    // A compressed log is never appended to: it is written once, as without --follow.
+    if (CompressionOfFile(path) != Compression::None)
+        return RunExport(paths, input, format, out, err);
     struct stat file {};
     if (::stat(NativeFromPath(path).constData(), &file) != 0) {
         LoadError missing;
@@ -136,6 +148,16 @@ int RunExportFollow(const QString &path, InputFormat input, ExportFormat format,
     OutputBuffer buffer(out);
     RowWriter writer(format, buffer);
     writer.writeHeader();
+    // The older files of a set first, then the live one followed from its start.
+    if (paths.size() > 1) {
+        ExportSink sink(writer, buffer);
+        sink.writeHeaderOnce(); // written above
+        QByteArray scratch;
+        const QStringList older = paths.first(paths.size() - 1);
+        const LoadResult result = ReadLog(older.last(), scratch, ReadOptionsFor(older, input), sink);
+        if (!result.ok())
+            return FinishCommand(buffer, result, err);
+    }
     buffer.flush();
     // The session follows the log from its first byte; each row is written
     // once and then dropped, so a long follow keeps no rows.
@@ -172,14 +194,14 @@ int RunExportFollow(const QString &path, InputFormat input, ExportFormat format,
     return ExitOk;
 }
 
-int RunStats(const QString &path, InputFormat input, std::FILE *out, std::FILE *err)
+int RunStats(const QStringList &paths, InputFormat input, std::FILE *out, std::FILE *err)
 {
     OutputBuffer buffer(out);
     ParallelLoadSink sink; // counts come from the load result; no rows are needed
     QByteArray scratch;
     ParallelLoadOptions options;
-    options.read.inputFormat = input;
-    const LoadResult result = LoadLogParallel(path, sink, scratch, options);
+    options.read = ReadOptionsFor(paths, input);
+    const LoadResult result = LoadLogParallel(paths.last(), sink, scratch, options);
     if (result.ok()) {
         const RequestCounters &counts = result.counters;
         const std::pair<const char *, qint64> lines[] = {

@@ -6,6 +6,7 @@
 #include "outputbuffer.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdio>
 
 // Exit statuses of fwlogtool.
@@ -15,10 +16,15 @@ enum ExitStatus : int { ExitOk = 0, ExitLoadFailed = 1, ExitUsage = 2 };
 // failed load or a failed write on `err`.
 int FinishCommand(OutputBuffer &out, const LoadResult &result, std::FILE *err);
 
+// The commands read the logs at `paths` as one, oldest first (a rotated set;
+// most often one file): the last is the log named in messages and followed.
+// How a load reads them: the files before the last as the earlier ones.
+ReadOptions ReadOptionsFor(const QStringList &paths, InputFormat input);
+
 // Writes one row per entry of the log at `path` to `out`, in file order. When
 // the log fails to load, the rows before the bad line are written, then one
 // line naming file, line and cause goes to `err`.
-int RunExport(const QString &path, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err);
+int RunExport(const QStringList &paths, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err);
 
 // Writes every line of the log at `path` to `out` as RunExport does, then each
 // line appended to it, through rotation and truncation, until SIGINT or
@@ -26,10 +32,10 @@ int RunExport(const QString &path, InputFormat input, ExportFormat format, std::
 // does not fit the format is skipped with a note on `err`. A pipe or device
 // (- for standard input) is read until it ends, as RunExport reads it, its
 // rows written as they come. Needs a QCoreApplication.
-int RunExportFollow(const QString &path, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err);
+int RunExportFollow(const QStringList &paths, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err);
 
 // Writes the request counts of the log at `path` to `out`, one "Name N" per
 // line, and "Skipped N" last when a log of another format had lines that were
 // not firewall entries. A log that fails to load gives no counts, only the
 // line on `err`.
-int RunStats(const QString &path, InputFormat input, std::FILE *out, std::FILE *err);
+int RunStats(const QStringList &paths, InputFormat input, std::FILE *out, std::FILE *err);

@@ -39,11 +39,11 @@ std::optional<qint64> WholeNumber(std::string_view text, qint64 least)
 }
 
 // Counts the whole log, on every processor when it is a native log.
-LoadResult CountLog(const QString &path, InputFormat input, InsightCount &count)
+LoadResult CountLog(const QStringList &paths, InputFormat input, InsightCount &count)
 {
     ParallelLoadOptions options;
-    options.read.inputFormat = input;
-    return CountLogLines(path, count, options);
+    options.read = ReadOptionsFor(paths, input);
+    return CountLogLines(paths.last(), count, options);
 }
 
 bool HasCounts(const LoadResult &result)
@@ -164,10 +164,10 @@ TopCount::Lines CountedLines(InsightOptions::Lines lines)
 
 } // namespace
 
-int RunTop(const QString &path, const InsightOptions &options, std::FILE *out, std::FILE *err)
+int RunTop(const QStringList &paths, const InsightOptions &options, std::FILE *out, std::FILE *err)
 {
     TopCount count(options.column, CountedLines(options.lines));
-    const LoadResult result = CountLog(path, options.input, count);
+    const LoadResult result = CountLog(paths, options.input, count);
     OutputBuffer buffer(out);
     if (HasCounts(result)) {
         for (const TopEntry &entry : count.counter().top(options.limit)) {
@@ -180,10 +180,10 @@ int RunTop(const QString &path, const InsightOptions &options, std::FILE *out, s
     return FinishCommand(buffer, result, err);
 }
 
-int RunHistogram(const QString &path, const InsightOptions &options, std::FILE *out, std::FILE *err)
+int RunHistogram(const QStringList &paths, const InsightOptions &options, std::FILE *out, std::FILE *err)
 {
     HistogramCount count;
-    const LoadResult result = CountLog(path, options.input, count);
+    const LoadResult result = CountLog(paths, options.input, count);
     const TimeHistogram &histogram = count.histogram();
     if (const std::string refused = HasCounts(result) ? TooManyBuckets(histogram, options.bucket) : std::string();
         !refused.empty()) {
@@ -204,10 +204,10 @@ int RunHistogram(const QString &path, const InsightOptions &options, std::FILE *
     return FinishCommand(buffer, result, err);
 }
 
-int RunScans(const QString &path, const InsightOptions &options, std::FILE *out, std::FILE *err)
+int RunScans(const QStringList &paths, const InsightOptions &options, std::FILE *out, std::FILE *err)
 {
     ScanCount count;
-    const LoadResult result = CountLog(path, options.input, count);
+    const LoadResult result = CountLog(paths, options.input, count);
     OutputBuffer buffer(out);
     if (HasCounts(result)) {
         for (const ScanFinding &finding : count.detector().findings(options.rule)) {

@@ -5,6 +5,7 @@
 #include "timehistogram.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -34,9 +35,9 @@ inline constexpr qint64 MaxHistogramBuckets = 100'000;
 std::string ReadInsightOption(InsightCommand command, const std::vector<std::string_view> &args, size_t &i,
                               InsightOptions &options);
 
-// Each writes its lines for the log at `path` to `out`. When the log fails on a
+// Each writes its lines for the logs at `paths` (read as one) to `out`. When the log fails on a
 // bad line, the lines before it are counted and written, then one line naming
 // file, line and cause goes to `err` and the result is ExitLoadFailed.
-int RunTop(const QString &path, const InsightOptions &options, std::FILE *out, std::FILE *err);
-int RunHistogram(const QString &path, const InsightOptions &options, std::FILE *out, std::FILE *err);
-int RunScans(const QString &path, const InsightOptions &options, std::FILE *out, std::FILE *err);
+int RunTop(const QStringList &paths, const InsightOptions &options, std::FILE *out, std::FILE *err);
+int RunHistogram(const QStringList &paths, const InsightOptions &options, std::FILE *out, std::FILE *err);
+int RunScans(const QStringList &paths, const InsightOptions &options, std::FILE *out, std::FILE *err);

@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "insightcommands.h"
 #include "nativepath.h"
+#include "rotations.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -15,11 +16,11 @@
 
 namespace {
 
-constexpr char UsageText[] = "usage: fwlogtool export [--follow] [--input-format FORMAT] [--format csv|tsv|json] LOGFILE\n"
-                             "       fwlogtool stats [--input-format FORMAT] LOGFILE\n"
-                             "       fwlogtool top [--by COLUMN] [--limit N] [--deny|--permit] [--input-format FORMAT] LOGFILE\n"
-                             "       fwlogtool histogram [--bucket minute|hour|day] [--input-format FORMAT] LOGFILE\n"
-                             "       fwlogtool scans [--min-ports N] [--window MINUTES] [--input-format FORMAT] LOGFILE\n"
+constexpr char UsageText[] = "usage: fwlogtool export [--follow] [--input-format FORMAT] [--format csv|tsv|json] LOGFILE...\n"
+                             "       fwlogtool stats [--input-format FORMAT] LOGFILE...\n"
+                             "       fwlogtool top [--by COLUMN] [--limit N] [--deny|--permit] [--input-format FORMAT] LOGFILE...\n"
+                             "       fwlogtool histogram [--bucket minute|hour|day] [--input-format FORMAT] LOGFILE...\n"
+                             "       fwlogtool scans [--min-ports N] [--window MINUTES] [--input-format FORMAT] LOGFILE...\n"
                              "       fwlogtool --help\n";
 
 constexpr char HelpText[] =
@@ -77,7 +78,13 @@ constexpr char HelpText[] =
     "        Owner and the boolean IsDeny\n"
     "LOGFILE may be a pipe; - reads standard input (export --follow of a pipe\n"
     "ends where the pipe ends). A line longer than 1 GiB\n"
-    "fails the load.\n"
+    "fails the load. A log compressed by gzip, xz, bzip2 or zstd (told by its\n"
+    "first bytes, whatever its name) is read decompressed. Several LOGFILEs\n"
+    "are read as one log, in the order given, oldest first: what a line tells\n"
+    "the next carries on from file to file. --rotations (every command) reads\n"
+    "LOGFILE and its older rotations beside it (LOGFILE.N, LOGFILE-YYYYMMDD,\n"
+    "either also with .gz, .xz, .bz2 or .zst), oldest first. A failure names\n"
+    "the file and the line within it.\n"
     "\n"
     "Cells are written exactly as cut from the line, nothing trimmed. IsDeny\n"
     "is true or false. Output is UTF-8: a log line that is not valid UTF-8 is\n"
@@ -96,7 +103,8 @@ struct Invocation {
     InputFormat input = InputFormat::Auto;
     InsightOptions insight;
     bool follow = false;
-    const char *logPath = nullptr;
+    bool rotations = false;
+    std::vector<const char *> logPaths; // one timeline, in the order given
 };
 
 std::optional<InsightCommand> InsightCommandOf(Invocation::Command command)
@@ -183,20 +191,22 @@ std::variant<Invocation, UsageError> ParseArguments(const std::vector<std::strin
             invocation.format = *format;
         } else if (isOption && invocation.command == Invocation::Command::Export && arg == "--follow") {
             invocation.follow = true;
+        } else if (isOption && arg == "--rotations") {
+            invocation.rotations = true;
         } else if (const std::optional<InsightCommand> insight = InsightCommandOf(invocation.command);
                    isOption && insight) {
             if (std::string error = ReadInsightOption(*insight, args, i, invocation.insight); !error.empty())
                 return UsageError{error};
         } else if (isOption) {
             return UsageError{"unknown option '" + std::string(arg) + "'"};
-        } else if (invocation.logPath) {
-            return UsageError{"more than one LOGFILE given"};
         } else {
-            invocation.logPath = arg.data();
+            invocation.logPaths.push_back(arg.data());
         }
     }
-    if (!invocation.logPath)
+    if (invocation.logPaths.empty())
         return UsageError{"no LOGFILE given"};
+    if (invocation.rotations && invocation.logPaths.size() > 1)
+        return UsageError{"--rotations takes one LOGFILE"};
     return invocation;
 }
 
@@ -206,6 +216,16 @@ QString LogPathArgument(const char *argument)
     if (std::string_view(argument) == "-")
         return QStringLiteral("/dev/stdin");
     return PathFromNative(argument);
+}
+
+// Every command reads its logs from here: the files named, oldest first, or
+// with --rotations the one named and its older rotations beside it.
+QStringList LogPathArguments(const Invocation &invocation)
+{
+    QStringList paths;
+    for (const char *argument : invocation.logPaths)
+        paths.append(LogPathArgument(argument));
+    return invocation.rotations ? RotatedSet(paths.first()) : paths;
 }
 
 } // namespace
@@ -219,6 +239,7 @@ int main(int argc, char **argv)
         return ExitUsage;
     }
     const Invocation &invocation = std::get<Invocation>(parsed);
+    const QStringList paths = LogPathArguments(invocation);
     switch (invocation.command) {
     case Invocation::Command::Help:
         std::fputs(UsageText, stdout);
@@ -227,18 +248,18 @@ int main(int argc, char **argv)
     case Invocation::Command::Export:
         if (invocation.follow) {
             QCoreApplication app(argc, argv);
-            return RunExportFollow(LogPathArgument(invocation.logPath), invocation.input, invocation.format, stdout,
+            return RunExportFollow(paths, invocation.input, invocation.format, stdout,
                                    stderr);
         }
-        return RunExport(LogPathArgument(invocation.logPath), invocation.input, invocation.format, stdout, stderr);
+        return RunExport(paths, invocation.input, invocation.format, stdout, stderr);
     case Invocation::Command::Stats:
-        return RunStats(LogPathArgument(invocation.logPath), invocation.input, stdout, stderr);
+        return RunStats(paths, invocation.input, stdout, stderr);
     case Invocation::Command::Top:
-        return RunTop(LogPathArgument(invocation.logPath), invocation.insight, stdout, stderr);
+        return RunTop(paths, invocation.insight, stdout, stderr);
     case Invocation::Command::Histogram:
-        return RunHistogram(LogPathArgument(invocation.logPath), invocation.insight, stdout, stderr);
+        return RunHistogram(paths, invocation.insight, stdout, stderr);
     case Invocation::Command::Scans:
-        return RunScans(LogPathArgument(invocation.logPath), invocation.insight, stdout, stderr);
+        return RunScans(paths, invocation.insight, stdout, stderr);
     }
     return ExitUsage;
 }

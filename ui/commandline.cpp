@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "messages.h"
+#include "rotations.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -22,9 +23,14 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     const QCommandLineOption follow(QStringLiteral("follow"),
                                     QStringLiteral("Show lines as they are appended to the log."));
     parser.addOption(follow);
+    const QCommandLineOption rotations(QStringLiteral("rotations"),
+                                       QStringLiteral("Read LOGFILE with its older rotations beside it "
+                                                      "(LOGFILE.1, LOGFILE.2.gz, LOGFILE-YYYYMMDD...)."));
+    parser.addOption(rotations);
     parser.addPositionalArgument(QStringLiteral("LOGFILE"),
-                                 QStringLiteral("The log to open instead of the one config.ini names."),
-                                 QStringLiteral("[LOGFILE]"));
+                                 QStringLiteral("The log to open instead of the one config.ini names; several "
+                                                "(oldest first) are read as one. Compressed logs are read too."),
+                                 QStringLiteral("[LOGFILE...]"));
 
     CommandLine result;
     const auto usageError = [&](const QString &why) {
@@ -42,10 +48,13 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         result.output = QStringLiteral("fwlogview %1\n").arg(QString::fromLatin1(AppVersion));
         return result;
     }
-    const QStringList files = parser.positionalArguments();
-    if (files.size() > 1)
-        return usageError(QStringLiteral("only one log file can be opened at a time"));
-    result.start = StartOptions{files.value(0), parser.isSet(follow)};
+    QStringList files = parser.positionalArguments();
+    if (parser.isSet(rotations) && files.size() != 1)
+        return usageError(QStringLiteral("--rotations takes one log file"));
+    if (parser.isSet(rotations))
+        files = RotatedSet(files.first());
+    const QString live = files.isEmpty() ? QString() : files.takeLast();
+    result.start = StartOptions{live, parser.isSet(follow), files};
     return result;
 }
 

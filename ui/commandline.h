@@ -12,6 +12,9 @@ struct StartOptions {
     QString LogFile;
     // Start in follow mode (--follow), whatever the kept setting says.
     bool Follow = false;
+    // Logs read before LogFile as one log, oldest first: the other LOGFILEs
+    // named, or the rotations found with --rotations.
+    QStringList OlderLogs;
 };
 
 // The outcome of reading the command line: either options to start with, or
@@ -23,7 +26,8 @@ struct CommandLine {
     int exitStatus = 0;    // 0 for --help and --version, 2 for a usage error
 };
 
-// Reads the arguments (the program name first), as `fwlogview [--follow] [LOGFILE]`.
+// Reads the arguments (the program name first), as
+// `fwlogview [--follow] [--rotations] [LOGFILE...]`.
 // Options added later go here, next to --help and --version.
 CommandLine ParseCommandLine(const QStringList &arguments);
 

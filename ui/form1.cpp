@@ -86,6 +86,7 @@ bool Form1::Form_Load(const StartOptions &options)
     logNamedByUser_ = !options.LogFile.isEmpty() || !logPathOverride_.isEmpty();
     if (!logPathOverride_.isEmpty())
         Config.LogPath = logPathOverride_;
+    olderLogs_ = options.OlderLogs;
     // The window answers while the log loads; the start is done when it has loaded.
     std::optional<LoadOutcome> outcome;
     QEventLoop loading;
@@ -152,7 +153,7 @@ void Form1::LoadLog(const QString &path, LoadDone done)
 
 // Opening another log: it is read beside the shown one, which stays until the
 // new one has loaded; a log that fails to load leaves the window as it was.
-bool Form1::LoadLogKeepingShown(const QString &path)
+bool Form1::LoadLogKeepingShown(const QString &path, QStringList &olderLogs)
 {
     ShowLogView();
     FillHelpList();
@@ -168,30 +169,15 @@ bool Form1::LoadLogKeepingShown(const QString &path)
     // On success the rows are replaced (RowsReplaced) and the load's end is
     // told as for a background load (LoadFinished); follow mode goes on from
     // the new log's end.
-    const LoadResult result =
-        session_->loadKeepingShown(path, [this](qint64 position, qint64 length) { ShowProgress(position, length); });
+    const LoadResult result = session_->loadKeepingShown(
+        path, [this](qint64 position, qint64 length) { ShowProgress(position, length); }, olderLogs);
     if (!result.ok()) {
         ProgBar->hide();
-        ShowOpenFailure(path, result.error.describe());
+        if (ReportLoadFailure(result, olderLogs, path))
+            return LoadLogKeepingShown(path, olderLogs);
         return false;
     }
     return true;
-}
-
-// The box for a log that failed to load: the log of config.ini points the
-// user to the file; one the user named is named with the cause.
-void Form1::ShowLoadFailure(const QString &detail)
-{
-    if (logNamedByUser_)
-        ShowOpenFailure(Config.LogPath, detail);
-    else
-        ShowMessage(QString::fromLatin1(Msg::LogError), QString::fromLatin1(Msg::LogErrorTitle), StyleStop, detail);
-}
-
-void Form1::ShowOpenFailure(const QString &path, const QString &detail)
-{
-    ShowMessage(QString::fromLatin1(Msg::LogOpenError).arg(QFileInfo(path).fileName()),
-                QString::fromLatin1(AppTitle), StyleStop, detail);
 }
 
 // The picture is tiled under the rows; an empty path removes it.

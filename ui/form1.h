@@ -85,7 +85,7 @@ public:
     bool Form_Load(const StartOptions &options);
     // Opens another log: the steps and messages of the menu reload, except
     // that a log that fails to load leaves the shown one as it was.
-    bool OpenLog(const QString &path);
+    bool OpenLog(const QString &path, const QStringList &olderLogs = {});
 
     // Fills the zoom panel from the current row; empty fields when there is none.
     void ShowInfos();
@@ -170,9 +170,13 @@ private:
     // Lifecycle, loads and views (form1.cpp).
     void Form_Unload();
     void LoadLog(const QString &path, LoadDone done);
-    bool LoadLogKeepingShown(const QString &path);
-    void ShowLoadFailure(const QString &detail);
-    void ShowOpenFailure(const QString &path, const QString &detail);
+    // `olderLogs` loses a file that failed when the user loads the others instead.
+    bool LoadLogKeepingShown(const QString &path, QStringList &olderLogs);
+    // Says why a load failed: the log of config.ini (`named` empty) points the
+    // user to that file; a log the user named is named with the cause. When the
+    // file that failed is one of `olderLogs`, the user may load the others
+    // instead: then it is taken out and true returned.
+    bool ReportLoadFailure(const LoadResult &result, QStringList &olderLogs, const QString &named);
     void KeepFiltersForUndo();
     void FitContentColumns();
     void StartAt(const QRect &geometry);
@@ -282,6 +286,7 @@ private:
     // them (form1_open.cpp); the state kept between runs (form1_state.cpp).
     void ConnectMenus();
     void OpenSubMenu_Click();
+    void OpenWithOlderSubMenu_Click();
     void FillRecentMenu();
     void ShowOpenLog();
     void FindSubMenu_Click();
@@ -321,6 +326,8 @@ private:
     QString logPathOverride_;
     QList<QList<FilterSpec>> filterUndo_; // the stacks before each removal or clearing, oldest first
     bool logNamedByUser_ = false; // the shown log came from the command line or File > Open, not config.ini
+    // Read before Config.LogPath as one log (a rotated set), oldest first.
+    QStringList olderLogs_;
     // The list's top row when a followed log's rows arrive; nothing when its end was in view.
     std::optional<RowRef> keptTopRow_;
     QToolButton *FollowButton = nullptr;

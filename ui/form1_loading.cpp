@@ -58,7 +58,7 @@ void Form1::StartLoad(const QString &path, LoadDone done)
     ProgBar->setValue(ProgBar->minimum());
     ProgBar->show();
     EnableWholeLogCommands(false);
-    session_->load(path);
+    session_->load(path, path == Config.LogPath ? olderLogs_ : QStringList());
 }
 
 // The end of a load: the messages and failure handling of a load that ran
@@ -72,7 +72,13 @@ void Form1::LoadFinished(const LoadResult &result)
     AnnounceTextChange(LabNbItems);
     ShowFormatNotice(result);
     if (!result.ok()) {
-        ShowLoadFailure(result.error.describe());
+        if (ReportLoadFailure(result, olderLogs_, logNamedByUser_ ? Config.LogPath : QString())) {
+            // The set again without the file that failed; the caller hears of that load.
+            if (started_)
+                ShowOpenLog();
+            StartLoad(Config.LogPath, done);
+            return;
+        }
         if (done)
             done(LoadOutcome::Failed);
         return;

@@ -4,6 +4,7 @@
 
 #include "logtablemodel.h"
 #include "messages.h"
+#include "rotations.h"
 #include "settings.h"
 #include "shortcutsdialog.h"
 
@@ -46,6 +47,7 @@ void Form1::ConnectMenus()
     connect(menus_.FollowAction, &QAction::toggled, this, &Form1::FollowAction_Toggled);
     connect(menus_.Help, &QAction::triggered, this, &Form1::Help_Click);
     connect(menus_.OpenSubMenu, &QAction::triggered, this, &Form1::OpenSubMenu_Click);
+    connect(menus_.OpenWithOlderSubMenu, &QAction::triggered, this, &Form1::OpenWithOlderSubMenu_Click);
     connect(menus_.RecentMenu, &QMenu::aboutToShow, this, &Form1::FillRecentMenu);
     connect(menus_.ReloadSubMenu, &QAction::triggered, this, &Form1::PicRefresh_Click);
     connect(menus_.CopySubMenu, &QAction::triggered, this, &Form1::CopySubMenu_Click);
@@ -78,6 +80,19 @@ void Form1::OpenSubMenu_Click()
         OpenLog(path);
 }
 
+// The log picked and its older rotations found beside it, as one list.
+void Form1::OpenWithOlderSubMenu_Click()
+{
+    const QString start = QFileInfo(Config.LogPath).absolutePath();
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open Log File with Older Logs"), start,
+                                                      QStringLiteral("Log files (*.log *.txt);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    QStringList set = RotatedSet(path);
+    set.removeLast();
+    OpenLog(path, set);
+}
+
 void Form1::FillRecentMenu()
 {
     menus_.RecentMenu->clear();
@@ -89,12 +104,14 @@ void Form1::FillRecentMenu()
     menus_.RecentMenu->setEnabled(!files.isEmpty());
 }
 
-bool Form1::OpenLog(const QString &path)
+bool Form1::OpenLog(const QString &path, const QStringList &olderLogs)
 {
-    if (!LoadLogKeepingShown(path))
+    QStringList loaded = olderLogs;
+    if (!LoadLogKeepingShown(path, loaded))
         return false;
     Config.LogPath = path;
     logNamedByUser_ = true;
+    olderLogs_ = loaded;
     CurrentRow = SelectedRow();
     ShowRecordCount();
     searchBar_->StartFromFirstRow();
@@ -102,10 +119,31 @@ bool Form1::OpenLog(const QString &path)
     return true;
 }
 
-// The title names the open log, and the log joins the recent files.
+bool Form1::ReportLoadFailure(const LoadResult &result, QStringList &olderLogs, const QString &named)
+{
+    Message message{QString::fromLatin1(Msg::LogError), QString::fromLatin1(Msg::LogErrorTitle), StyleStop,
+                    result.error.describe()};
+    if (!named.isEmpty()) {
+        message.text = QString::fromLatin1(Msg::LogOpenError).arg(QFileInfo(named).fileName());
+        message.title = QString::fromLatin1(AppTitle);
+    }
+    bool loadOthers = false;
+    if (olderLogs.contains(result.error.path)) {
+        message.choice = QString::fromLatin1(Msg::LoadOtherLogs);
+        message.chosen = [&loadOthers] { loadOthers = true; };
+    }
+    ShowMessage(message);
+    if (loadOthers)
+        olderLogs.removeAll(result.error.path);
+    return loadOthers;
+}
+
+// The title names the open log (and how many older ones a set holds), and
+// the log joins the recent files.
 void Form1::ShowOpenLog()
 {
-    setWindowTitle(QStringLiteral("%1 - %2").arg(QFileInfo(Config.LogPath).fileName(), QString::fromLatin1(AppTitle)));
+    setWindowTitle(QStringLiteral("%1 - %2").arg(SetTitle(olderLogs_ + QStringList{Config.LogPath}),
+                                                 QString::fromLatin1(AppTitle)));
     if (settings_) {
         settings_->addRecentFile(QFileInfo(Config.LogPath).absoluteFilePath());
         settings_->sync();

@@ -12,6 +12,7 @@
 void Form1::CreateZoomPanel()
 {
     zoomPanel_ = new ZoomPanel(session_->table(), Frame1);
+    zoomPanel_->setSourceNamer([this](RowId id) { return session_->sourceOf(id); });
     connect(zoomPanel_, &ZoomPanel::stepRequested, this, &Form1::StepZoomTo);
     connect(zoomPanel_, &ZoomPanel::addressLookupRequested, this, &Form1::SendAddressToTools);
     connect(zoomPanel_, &ZoomPanel::portListRequested, this, &Form1::StartPortList);

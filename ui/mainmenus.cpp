@@ -30,6 +30,7 @@ void AddFileMenu(QMainWindow *window, MainMenus &menus)
     QMenu *menu = AddMenu(window->menuBar(), "FileMenu", QStringLiteral("&File"));
     menus.OpenSubMenu = AddAction(menu, "OpenSubMenu", QStringLiteral("&Open..."),
                                   QKeySequence::keyBindings(QKeySequence::Open));
+    menus.OpenWithOlderSubMenu = AddAction(menu, "OpenWithOlderSubMenu", QStringLiteral("Open with Older &Logs..."));
     menus.RecentMenu = new QMenu(QStringLiteral("Open &Recent"), menu);
     menus.RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
     menu->addMenu(menus.RecentMenu);

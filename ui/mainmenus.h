@@ -13,6 +13,7 @@ class QMenu;
 struct MainMenus {
     // File
     QAction *OpenSubMenu = nullptr;
+    QAction *OpenWithOlderSubMenu = nullptr; // the log and its older rotations
     QMenu *RecentMenu = nullptr;
     QAction *ReloadSubMenu = nullptr;
     QAction *File = nullptr; // "Refresh Log File"

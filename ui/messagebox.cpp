@@ -26,7 +26,11 @@ void ShowMessageBox(const Message &message)
     box.setObjectName(QStringLiteral("MessageBox"));
     if (!message.detail.isEmpty())
         box.setInformativeText(message.detail);
+    const QAbstractButton *choice =
+        message.choice.isEmpty() ? nullptr : box.addButton(message.choice, QMessageBox::AcceptRole);
     box.exec();
+    if (choice && box.clickedButton() == choice && message.chosen)
+        message.chosen();
 }
 
 } // namespace

@@ -125,6 +125,12 @@ void ZoomPanel::CreateDetails()
     OptName->setToolTip(QStringLiteral("Check this to automatically resolve hostname"));
     TwipsLayout::Place(OptName, 120, 3240, 1935, 255);
 
+    // The file of a set that the row comes from, right of the address modes.
+    LabFile = MakeLabel(this, "LabFile", "File :", QRect(2160, 3000, 495, 255));
+    LabGetFile = MakeLabel(this, "LabGetFile", "", QRect(2640, 3000, 2775, 495));
+    LabGetFile->setWordWrap(true);
+    LabFile->hide();
+
     connect(OptAddr, &QRadioButton::clicked, this, &ZoomPanel::OptAddr_Click);
     connect(OptName, &QRadioButton::clicked, this, &ZoomPanel::OptName_Click);
 }
@@ -150,6 +156,10 @@ void ZoomPanel::ShowInfos(const RowRef &row)
     LabGetDate->setText(record.Date);
     LabGetRule->setText(record.Rule);
     LabGetOwner->setText(record.Owner);
+    const QString source = sourceNamer_ ? sourceNamer_(*id) : QString();
+    LabFile->setVisible(!source.isEmpty());
+    LabGetFile->setText(QFileInfo(source).fileName());
+    LabGetFile->setToolTip(source);
     // With host names on, the addresses stay until their names arrive. The cell keeps its
     // spaces (an ICMP source has a leading one); a lookup gets the bare address.
     if (OptName->isChecked())
@@ -162,7 +172,7 @@ void ZoomPanel::ClearInfos()
     LabAction->clear();
     for (QLineEdit *field : {TxtFrom, TxtPortFrom, TxtTo, TxtPortTo, TxtProto, TxtDir})
         field->clear();
-    for (QLabel *label : {LabGetDate, LabGetRule, LabGetOwner})
+    for (QLabel *label : {LabGetDate, LabGetRule, LabGetOwner, LabGetFile})
         label->clear();
 }
 

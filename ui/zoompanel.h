@@ -5,6 +5,7 @@
 
 #include <QGroupBox>
 #include <QPointer>
+#include <functional>
 
 class HostNameFill;
 class QLabel;
@@ -27,6 +28,8 @@ public:
     void ShowInfos(const RowRef &row);
     // Without a row the panel shows nothing; the action keeps its colour.
     void ClearInfos();
+    // Names the file a row was read from (a set of logs); empty hides the line.
+    void setSourceNamer(std::function<QString(RowId)> namer) { sourceNamer_ = std::move(namer); }
 
 signals:
     // A stepping button asks for the row at `position` (from 0).
@@ -72,6 +75,9 @@ private:
     QLabel *LabGetDate = nullptr;
     QLabel *LabGetRule = nullptr;
     QLabel *LabGetOwner = nullptr;
+    QLabel *LabFile = nullptr;
+    QLabel *LabGetFile = nullptr;
+    std::function<QString(RowId)> sourceNamer_;
     QRadioButton *OptAddr = nullptr;
     QRadioButton *OptName = nullptr;
 };

@@ -35,7 +35,8 @@ public:
     EntryReader(LogFormat format, NetfilterClock clock);
 
     LogFormat format() const { return context_.format; }
-    // The year and month that classic syslog times are dated by from now on.
+    // The year and month that classic syslog times are dated by from now on
+    // (the clock of a followed log, or the next file of a set).
     void setClock(NetfilterClock clock) { context_.clock = clock; }
     LineOutcome read(std::string_view line, MappedLine &out);
     // The context the last entry was read in.

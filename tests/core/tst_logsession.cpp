@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <zlib.h>
 
 namespace {
 
@@ -59,10 +60,29 @@ private:
     qsizetype expectedRows_ = 0;
 };
 
-bool LoadAndWait(LogSession &session, const QString &path)
+// The bytes in the gzip format, made by zlib here: ThreadSanitizer forbids
+// starting the gzip program once threads run.
+QByteArray Gzipped(const QByteArray &bytes)
+{
+    z_stream z{};
+    QByteArray out(int(compressBound(uLong(bytes.size()))) + 64, Qt::Uninitialized);
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        qFatal("deflateInit2 failed");
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    z.avail_in = uInt(bytes.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END)
+        qFatal("deflate failed");
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+bool LoadAndWait(LogSession &session, const QString &path, const QStringList &earlier = {})
 {
     QSignalSpy finished(&session, &LogSession::loadFinished);
-    session.load(path);
+    session.load(path, earlier);
     return finished.wait(5000) && finished.first().first().value<LoadResult>().ok();
 }
 
@@ -76,6 +96,7 @@ private slots:
     void followedRowsWaitForABackgroundSort();
     void filtersComeAndGoWithoutAReload();
     void rotationGoesOnInTheNewFile();
+    void setLoadsInTheBackgroundAndFollowsItsLiveFile();
     void truncationOfALoadedLogAsksForAReload();
     void earlyShownLineIsTakenBack();
     void exportFollowTakesEachRowOnce();
@@ -205,6 +226,42 @@ void LogSessionTest::rotationGoesOnInTheNewFile()
     session.follower()->check();
     QTRY_COMPARE(Shown(session.table()), (QStringList{"old1", "last2", "new3"}));
     QCOMPARE(rotated.size(), 1);
+}
+
+// A set of a gzip file, a plain rotation and the live file loads as one list
+// in the background; each row knows its file; follow mode reads on in the
+// live file, from where the load stopped in it.
+void LogSessionTest::setLoadsInTheBackgroundAndFollowsItsLiveFile()
+{
+    TestFiles files;
+    const QString oldest =
+        files.write(QStringLiteral("fw.log.2.gz"), Gzipped(FirewallLine("a", "1") + "\n" + FirewallLine("b", "2") + "\n"));
+    const QString older = files.write(QStringLiteral("fw.log.1"), FirewallLine("c", "3") + "\n");
+    const QString live = files.write(QStringLiteral("fw.log"), FirewallLine("d", "4") + "\n");
+    LogSession session;
+    ChangeChecker checker(session);
+    QVERIFY(LoadAndWait(session, live, {oldest, older}));
+    QCOMPARE(Shown(session.table()), (QStringList{"a1", "b2", "c3", "d4"}));
+    const QStringList expectedSources = {oldest, oldest, older, live};
+    for (RowId id = 0; id < 4; ++id)
+        QCOMPARE(session.sourceOf(id), expectedSources[int(id)]);
+    QCOMPARE(session.counters().total(), 4);
+
+    session.setFollow(true);
+    QVERIFY(session.isFollowing());
+    AppendToFile(live, FirewallLine("e", "5") + "\n");
+    session.follower()->check();
+    QTRY_COMPARE(Shown(session.table()), (QStringList{"a1", "b2", "c3", "d4", "e5"}));
+    QCOMPARE(session.sourceOf(4), live);
+    QCOMPARE(checker.faults, QStringList());
+
+    // A compressed log alone loads, and is not followed: it never grows.
+    session.setFollow(false);
+    QVERIFY(LoadAndWait(session, oldest));
+    QCOMPARE(Shown(session.table()), (QStringList{"a1", "b2"}));
+    QCOMPARE(session.sourceOf(1), oldest);
+    session.setFollow(true);
+    QVERIFY(!session.isFollowing());
 }
 
 void LogSessionTest::truncationOfALoadedLogAsksForAReload()

@@ -233,7 +233,7 @@ void TestFwlogtool::usageErrors_data()
     QTest::newRow("stats without a file") << QStringList{"stats"};
     QTest::newRow("unknown format") << QStringList{"export", "--format", "xml", "fw.log"};
     QTest::newRow("format without a value") << QStringList{"export", "fw.log", "--format"};
-    QTest::newRow("two files") << QStringList{"stats", "fw.log", "fw.log"};
+    QTest::newRow("rotations of two files") << QStringList{"stats", "--rotations", "fw.log", "fw.log"};
     QTest::newRow("unknown option") << QStringList{"export", "-x", "fw.log"};
     QTest::newRow("format is no stats option") << QStringList{"stats", "--format", "csv", "fw.log"};
     QTest::newRow("unknown input format") << QStringList{"stats", "--input-format", "syslog", "fw.log"};
@@ -256,7 +256,7 @@ void TestFwlogtool::help()
 {
     const RunResult result = tool_->run({"export", "--help"});
     QCOMPARE(result.exitCode, 0);
-    QVERIFY(result.out.startsWith("usage: fwlogtool export [--follow] [--input-format FORMAT] [--format csv|tsv|json] LOGFILE\n"));
+    QVERIFY(result.out.startsWith("usage: fwlogtool export [--follow] [--input-format FORMAT] [--format csv|tsv|json] LOGFILE...\n"));
     QVERIFY(result.out.contains("netfilter"));
     QVERIFY(result.out.contains("CR LF"));
     QCOMPARE(result.err, QByteArray());

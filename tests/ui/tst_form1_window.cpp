@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -221,7 +222,8 @@ private slots:
                           "user\n" + dir.path(QStringLiteral("user.log")).toUtf8() + "\n#\n");
         }
         Form1 form;
-        const StartOptions options{argument.isEmpty() ? QString() : dir.path(argument)};
+        StartOptions options;
+        options.LogFile = argument.isEmpty() ? QString() : dir.path(argument);
         QCOMPARE(form.Form_Load(options), !shownLog.isEmpty());
         if (shownLog.isEmpty()) {
             QCOMPARE(recorder.texts(), QStringList{QString::fromLatin1(Msg::ConfigError)});
@@ -236,7 +238,9 @@ private slots:
     void fileArgumentWithoutConfigTurnsThePortLookupOff()
     {
         TempWorkDir dir;
-        const std::optional<AppConfig> config = StartConfig({QStringLiteral("/var/log/fw.log")});
+        StartOptions options;
+        options.LogFile = QStringLiteral("/var/log/fw.log");
+        const std::optional<AppConfig> config = StartConfig(options);
         QVERIFY(config);
         QCOMPARE(config->LogPath, QStringLiteral("/var/log/fw.log"));
         QVERIFY(!config->PortListEnabled);
@@ -254,10 +258,13 @@ private slots:
         QTest::newRow("nothing") << QStringList{} << true << "" << 0 << "";
         QTest::newRow("a file") << QStringList{"fw.log"} << true << "fw.log" << 0 << "";
         QTest::newRow("a file after --") << QStringList{"--", "-odd.log"} << true << "-odd.log" << 0 << "";
-        QTest::newRow("--help") << QStringList{"--help"} << false << "" << 0 << "[LOGFILE]";
+        QTest::newRow("--help") << QStringList{"--help"} << false << "" << 0 << "[LOGFILE...]";
         QTest::newRow("--version") << QStringList{"--version"} << false << "" << 0 << "fwlogview 1.0";
         QTest::newRow("unknown option") << QStringList{"--bogus"} << false << "" << 2 << "Usage:";
-        QTest::newRow("two files") << QStringList{"a.log", "b.log"} << false << "" << 2 << "only one log file";
+        QTest::newRow("two files: the last is the live one") << QStringList{"a.log", "b.log"} << true << "b.log" << 0
+                                                           << "";
+        QTest::newRow("--rotations of two files") << QStringList{"--rotations", "a.log", "b.log"} << false << "" << 2
+                                                  << "--rotations takes one log file";
     }
 
     void commandLine()
@@ -272,6 +279,77 @@ private slots:
             QTEST(command.exitStatus, "status");
         QFETCH(QString, outputHas);
         QVERIFY2(command.output.contains(outputHas), qPrintable(command.output));
+    }
+
+    // --rotations and File > Open with Older Logs read a log with its older
+    // rotations as one list: the title names the set, the zoom view each
+    // row's file, and the reload reads the whole set again.
+    void openingARotatedSet()
+    {
+        LoadedViewer viewer;
+        QVERIFY(viewer.start(Lines({"a"})));
+        viewer.dir.writeLog(Lines({"new"}), QStringLiteral("set.log"));
+        viewer.dir.writeLog(Lines({"one"}), QStringLiteral("set.log.1"));
+        viewer.dir.writeLog(Lines({"two"}), QStringLiteral("two.txt"));
+        QProcess gzip;
+        gzip.setStandardOutputFile(viewer.dir.path(QStringLiteral("set.log.2.gz")));
+        gzip.start(QStringLiteral("gzip"), {QStringLiteral("-c"), viewer.dir.path(QStringLiteral("two.txt"))});
+        QVERIFY(gzip.waitForFinished(30000) && gzip.exitCode() == 0);
+
+        const CommandLine command = ParseCommandLine(
+            {QStringLiteral("fwlogview"), QStringLiteral("--rotations"), viewer.dir.path(QStringLiteral("set.log"))});
+        QVERIFY(command.start);
+        QCOMPARE(command.start->OlderLogs, (QStringList{viewer.dir.path(QStringLiteral("set.log.2.gz")),
+                                                        viewer.dir.path(QStringLiteral("set.log.1"))}));
+        QVERIFY(Restart(viewer, *command.start));
+        QCOMPARE(Rules(viewer), (QStringList{"two", "one", "new"}));
+        QCOMPARE(viewer.form->windowTitle(), QStringLiteral("set.log and 2 older logs - Firewall Log Viewer"));
+        viewer.click("ButZoom");
+        QCOMPARE(viewer.text("LabGetRule"), QStringLiteral("two"));
+        QCOMPARE(viewer.text("LabGetFile"), QStringLiteral("set.log.2.gz"));
+        viewer.click("ButSup");
+        QCOMPARE(viewer.text("LabGetFile"), QStringLiteral("set.log.1"));
+
+        viewer.trigger("File");
+        QCOMPARE(Rules(viewer), (QStringList{"two", "one", "new"}));
+        QVERIFY(viewer.form->OpenLog(viewer.dir.path(QStringLiteral("set.log"))));
+        QCOMPARE(Rules(viewer), QStringList{"new"});
+        QCOMPARE(viewer.form->windowTitle(), QStringLiteral("set.log - Firewall Log Viewer"));
+        QVERIFY(viewer.form->OpenLog(viewer.dir.path(QStringLiteral("set.log")),
+                                     {viewer.dir.path(QStringLiteral("set.log.1"))}));
+        QCOMPARE(Rules(viewer), (QStringList{"one", "new"}));
+        QCOMPARE(viewer.form->windowTitle(), QStringLiteral("set.log and 1 older log - Firewall Log Viewer"));
+
+        // A damaged older file is named, and the others load when the user
+        // chooses so: in the menu's load and in the background load at the start.
+        viewer.dir.writeFile(QStringLiteral("set.log.3.gz"), QByteArray("\x1f\x8b\x08\x00garbage", 12) + "more");
+        const QStringList withDamaged = {viewer.dir.path(QStringLiteral("set.log.3.gz")),
+                                         viewer.dir.path(QStringLiteral("set.log.1"))};
+        QList<Message> shown;
+        bool choose = false;
+        const MessageHandler kept = SetMessageHandler([&](const Message &message) {
+            shown.append(message);
+            if (choose && message.chosen)
+                message.chosen();
+        });
+        QVERIFY(!viewer.form->OpenLog(viewer.dir.path(QStringLiteral("set.log")), withDamaged));
+        QCOMPARE(Rules(viewer), (QStringList{"one", "new"})); // the shown set stays
+        choose = true;
+        QVERIFY(viewer.form->OpenLog(viewer.dir.path(QStringLiteral("set.log")), withDamaged));
+        QCOMPARE(Rules(viewer), (QStringList{"one", "new"}));
+        StartOptions options;
+        options.LogFile = viewer.dir.path(QStringLiteral("set.log"));
+        options.OlderLogs = withDamaged;
+        QVERIFY(Restart(viewer, options));
+        QCOMPARE(Rules(viewer), (QStringList{"one", "new"}));
+        QCOMPARE(viewer.form->windowTitle(), QStringLiteral("set.log and 1 older log - Firewall Log Viewer"));
+        SetMessageHandler(kept);
+        QCOMPARE(shown.size(), 3);
+        for (const Message &message : shown) {
+            QVERIFY2(message.detail.contains(QStringLiteral("set.log.3.gz cannot be read: the compressed file is damaged")),
+                     qPrintable(message.detail));
+            QCOMPARE(message.choice, QString::fromLatin1(Msg::LoadOtherLogs));
+        }
     }
 
     // Opening another log replaces the rows, the count and the title and drops
