@@ -32,15 +32,17 @@ Compression CompressionOfHead(std::string_view head)
 
 Compression CompressionOfFile(const QString &path)
 {
-    // Non-blocking: a FIFO is no compressed file, and its open must not wait.
-    const int fd = ::open(NativeFromPath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Only a regular file is opened: opening a FIFO would let its writer go
+    // on, and what it writes would be lost when this look closes it again.
+    const QByteArray native = NativeFromPath(path);
+    struct stat status{};
+    if (::stat(native.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return Compression::None;
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return Compression::None;
-    struct stat status{};
     char head[6] = {};
-    ssize_t got = 0;
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
-        got = pread(fd, head, sizeof head, 0);
+    const ssize_t got = pread(fd, head, sizeof head, 0);
     ::close(fd);
     return CompressionOfHead(std::string_view(head, size_t(std::max<ssize_t>(got, 0))));
 }

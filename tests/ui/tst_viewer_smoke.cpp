@@ -58,7 +58,7 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("stdoutHas"); // empty: nothing on standard output
         QTest::addColumn<QString>("stderrHas"); // empty: nothing on standard error
-        QTest::newRow("--help") << QStringList{"--help"} << 0 << "[LOGFILE]" << "";
+        QTest::newRow("--help") << QStringList{"--help"} << 0 << "[LOGFILE...]" << "";
         QTest::newRow("--version") << QStringList{"--version"} << 0 << "fwlogview 1.0" << "";
         QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "" << "Usage:";
         QTest::newRow("Qt's own option, then a bad one")
