@@ -6,7 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 dir=build
-options=()
+# Line tables (-g1) are all that stack traces and sanitizers' reports need, and
+# cost a third of the compile time that full debug information takes.
+options=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 targets=()
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-sanitize

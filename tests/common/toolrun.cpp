@@ -17,6 +17,18 @@ RunResult FinishProcess(QProcess &process, int timeoutMs)
     return result;
 }
 
+RunResult RunShell(const QString &dir, const QString &script, const QProcessEnvironment &variables,
+                   int timeoutMs)
+{
+    QProcess process;
+    process.setWorkingDirectory(dir);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(variables);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
+    return FinishProcess(process, timeoutMs);
+}
+
 ToolFolder::ToolFolder(const QString &tool) : tool_(tool) {}
 
 QString ToolFolder::writeLog(const QByteArray &bytes, const QString &name) const

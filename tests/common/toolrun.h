@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -15,6 +16,19 @@ struct RunResult {
 
 // Waits for a started process; kills it after `timeoutMs`.
 RunResult FinishProcess(QProcess &process, int timeoutMs = 60000);
+
+// Runs a script through /bin/sh in `dir`, with `variables` added to this
+// program's environment; kills it after `timeoutMs`.
+RunResult RunShell(const QString &dir, const QString &script, const QProcessEnvironment &variables,
+                   int timeoutMs);
+
+// AddressSanitizer's shadow memory does not fit under `ulimit -v`: memory caps
+// in the scripts are left out of that build.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool UnderAddressSanitizer = true;
+#else
+inline constexpr bool UnderAddressSanitizer = false;
+#endif
 
 // A temporary folder to run a command-line tool in, with the log it reads.
 class ToolFolder {

@@ -25,23 +25,13 @@ QByteArray Line(const QByteArray &rule, const QByteArray &owner)
 const QByteArray DenyUdp = Line("Block all", "app.exe");
 const QByteArray DenyStats = "Permit 0\nDeny 1\nTCP 0\nUDP 1\nICMP 0\nTotal 1\n";
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool Sanitized = true; // the sanitizer's shadow memory does not fit under ulimit -v
-#else
-constexpr bool Sanitized = false;
-#endif
-
 // Runs a shell script in `dir`; $TOOL is fwlogtool and $LINE one good log line.
 RunResult RunShell(const QString &dir, const QString &script)
 {
-    QProcess process;
-    process.setWorkingDirectory(dir);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TOOL"), QStringLiteral(FWLOGTOOL_PATH));
-    environment.insert(QStringLiteral("LINE"), QString::fromLatin1(DenyUdp));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
-    return FinishProcess(process, 120000);
+    QProcessEnvironment variables;
+    variables.insert(QStringLiteral("TOOL"), QStringLiteral(FWLOGTOOL_PATH));
+    variables.insert(QStringLiteral("LINE"), QString::fromLatin1(DenyUdp));
+    return RunShell(dir, script, variables, 120000);
 }
 
 } // namespace
@@ -63,7 +53,7 @@ void TestFwlogtoolBadInput::badInputs_data()
     QTest::addColumn<QByteArray>("out");
     QTest::addColumn<QByteArray>("err"); // a part of standard error; empty: nothing at all
 
-    const QString cap = Sanitized ? QString() : QStringLiteral("ulimit -v 3000000; ");
+    const QString cap = UnderAddressSanitizer ? QString() : QStringLiteral("ulimit -v 3000000; ");
     const QByteArray tooLong = "is longer than 1073741824 bytes, the longest line that can be loaded.";
     QTest::newRow("no line end: /dev/zero fails at the limit, no abort")
         << cap + QStringLiteral("exec \"$TOOL\" stats /dev/zero") << 1 << QByteArray()

@@ -5,7 +5,6 @@
 #include "testclasses.h"
 #include "toolrun.h"
 
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -13,23 +12,13 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool Sanitized = true; // the sanitizer's shadow memory does not fit under ulimit -v
-#else
-constexpr bool Sanitized = false;
-#endif
-
 // Runs a shell script in `dir`; $TOOL is fwlogtool and $EXAMPLES the example logs.
 RunResult Sh(const QString &dir, const QString &script)
 {
-    QProcess process;
-    process.setWorkingDirectory(dir);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TOOL"), QStringLiteral(FWLOGTOOL_PATH));
-    environment.insert(QStringLiteral("EXAMPLES"), QStringLiteral(EXAMPLES_DIR));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
-    return FinishProcess(process, 180000);
+    QProcessEnvironment variables;
+    variables.insert(QStringLiteral("TOOL"), QStringLiteral(FWLOGTOOL_PATH));
+    variables.insert(QStringLiteral("EXAMPLES"), QStringLiteral(EXAMPLES_DIR));
+    return RunShell(dir, script, variables, 180000);
 }
 
 // The commands every case runs: each reads the whole log its own way.
@@ -58,6 +47,8 @@ private slots:
     void rotatedSetsReadAsOneLog();
     void damagedArchives_data();
     void damagedArchives();
+    void zipBombEndsAtTheLineLimit_data();
+    void zipBombEndsAtTheLineLimit();
     void truncatedArchiveKeepsTheRowsBefore_data();
     void truncatedArchiveKeepsTheRowsBefore();
 };
@@ -174,18 +165,6 @@ void TestFwlogtoolCompressed::damagedArchives_data()
     QTest::newRow("a missing file of a set is named")
         << log + QStringLiteral("exec \"$TOOL\" stats fw.log.9.gz fw.log")
         << QStringLiteral("^fwlogtool: The log file fw.log.9.gz does not exist.\n$");
-    // 10 MB of gzip that expands to 10 GiB of zeros: 640 members of 16 MiB
-    // each (gzip reads concatenated members as one stream). The one endless
-    // line fails at the line limit, within a memory cap of 3 GB.
-    const QString cap = Sanitized ? QString() : QStringLiteral("ulimit -v 3000000; ");
-    const QString bomb = QStringLiteral("head -c 16M /dev/zero | gzip -9 -c > m.gz; i=0;"
-                                        "while [ $i -lt 10 ]; do cat m.gz m.gz m.gz m.gz m.gz m.gz m.gz m.gz >> m8.gz;"
-                                        "i=$((i + 1)); done; for j in 1 2 3 4 5 6 7 8; do cat m8.gz >> bomb.gz; done;"
-                                        "[ $(stat -c %s bomb.gz) -lt 12000000 ] || exit 9;");
-    const QString tooLong = QStringLiteral("^fwlogtool: Line 1 of bomb.gz is longer than 1073741824 bytes, the longest "
-                                           "line that can be loaded.\n$");
-    QTest::newRow("a zip bomb: stats") << bomb + cap + QStringLiteral("exec \"$TOOL\" stats bomb.gz") << tooLong;
-    QTest::newRow("a zip bomb: export") << bomb + cap + QStringLiteral("exec \"$TOOL\" export bomb.gz") << tooLong;
 }
 
 // Each fails with exit status 1 and one line naming the file, the line and the cause.
@@ -196,6 +175,35 @@ void TestFwlogtoolCompressed::damagedArchives()
     QTemporaryDir dir;
     const RunResult result = Sh(dir.path(), script);
     QVERIFY2(QRegularExpression(err).match(QString::fromUtf8(result.err)).hasMatch(), result.err.constData());
+    QCOMPARE(result.exitCode, 1);
+}
+
+void TestFwlogtoolCompressed::zipBombEndsAtTheLineLimit_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("stats") << QStringLiteral("stats");
+    QTest::newRow("export") << QStringLiteral("export");
+}
+
+// 10 MB of gzip that expands to 10 GiB of zeros: 640 members of 16 MiB each
+// (gzip reads concatenated members as one stream). The one endless line fails
+// at the line limit, within a memory cap of 3 GB. The cap is what this checks,
+// and AddressSanitizer's shadow memory does not fit under it: its build leaves
+// the case to the normal one.
+void TestFwlogtoolCompressed::zipBombEndsAtTheLineLimit()
+{
+    if (UnderAddressSanitizer)
+        QSKIP("the memory cap does not fit AddressSanitizer; the normal build runs this");
+    QFETCH(QString, command);
+    QTemporaryDir dir;
+    const RunResult result = Sh(dir.path(), QStringLiteral(
+        "head -c 16M /dev/zero | gzip -9 -c > m.gz; i=0;"
+        "while [ $i -lt 10 ]; do cat m.gz m.gz m.gz m.gz m.gz m.gz m.gz m.gz >> m8.gz; i=$((i + 1)); done;"
+        "for j in 1 2 3 4 5 6 7 8; do cat m8.gz >> bomb.gz; done;"
+        "[ $(stat -c %s bomb.gz) -lt 12000000 ] || exit 9;"
+        "ulimit -v 3000000; exec \"$TOOL\" %1 bomb.gz").arg(command));
+    QCOMPARE(result.err, QByteArray("fwlogtool: Line 1 of bomb.gz is longer than 1073741824 bytes, the longest "
+                                    "line that can be loaded.\n"));
     QCOMPARE(result.exitCode, 1);
 }
 
