@@ -46,14 +46,14 @@ quint32 StringIndex::intern(std::string_view text)
 
 void StringIndex::grow()
 {
-    std::vector<quint64> slots(std::max<size_t>(slots_.size() * 2, 64), 0);
-    const size_t mask = slots.size() - 1;
+    std::vector<quint64> grown(std::max<size_t>(slots_.size() * 2, 64), 0);
+    const size_t mask = grown.size() - 1;
     for (size_t index = 0; index < texts_.size(); ++index) {
         const quint64 hash = hashOf(texts_[index]);
         size_t slot = hash & mask;
-        while (slots[slot] != 0)
+        while (grown[slot] != 0)
             slot = (slot + 1) & mask;
-        slots[slot] = (hash & 0xffffffff00000000ull) | quint64(index + 1);
+        grown[slot] = (hash & 0xffffffff00000000ull) | quint64(index + 1);
     }
-    slots_ = std::move(slots);
+    slots_ = std::move(grown);
 }
