@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr char UsageText[] = "usage: fwlogtool export [--follow] [--input-format FORMAT] [--format csv|tsv|json]\n"
-                             "                        [--enrich] [--geoip-db FILE]... LOGFILE...\n"
+constexpr char UsageText[] = "usage: fwlogtool export [--follow] [--input-format FORMAT] [--format csv|tsv|json] LOGFILE...\n"
+                             "       fwlogtool export --enrich [--geoip-db FILE]... [export options] LOGFILE...\n"
                              "       fwlogtool stats [--input-format FORMAT] LOGFILE...\n"
                              "       fwlogtool top [--by COLUMN] [--limit N] [--deny|--permit] [--input-format FORMAT]\n"
                              "                     [--geoip-db FILE]... LOGFILE...\n"
