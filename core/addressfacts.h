@@ -38,7 +38,7 @@ inline int AddressColumnOf(AddressField field)
 // Filters name an address fact by a column number of its own, past the
 // log's cells: "From country equals NL" reads the From cell and tests its country.
 inline constexpr int FirstAddressFilterColumn = 100;
-inline int AddressFilterColumn(AddressField field)
+inline constexpr int AddressFilterColumn(AddressField field)
 {
     return FirstAddressFilterColumn + int(field);
 }

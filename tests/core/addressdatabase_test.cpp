@@ -5,6 +5,7 @@
 #include "addressfacts.h"
 #include "columndictionary.h"
 #include "filters.h"
+#include "summary.h"
 #include "logloader.h"
 #include "testaddressdb.h"
 #include "testfiles.h"
@@ -226,10 +227,12 @@ TEST_F(AddressDatabaseTest, FactsOfEveryRow)
         {"192.0.2.1", "8.8.8.8"},
     };
     // Kernel lines: the addresses stand as the kernel writes them, IPv6 in full.
+    // The second line is permitted, the others denied.
     QByteArray log;
-    for (const auto &row : rows) {
-        log += QByteArray("2026-12-14T09:15:00+01:00 gw kernel: [UFW BLOCK] IN=eth0 OUT= SRC=") + row[0] + " DST="
-               + row[1] + " LEN=60 PROTO=TCP SPT=1024 DPT=80 WINDOW=0 SYN URGP=0\n";
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const QByteArray verdict = i == 1 ? "ALLOW" : "BLOCK";
+        log += "2026-12-14T09:15:00+01:00 gw kernel: [UFW " + verdict + "] IN=eth0 OUT= SRC=" + rows[i][0] + " DST="
+               + rows[i][1] + " LEN=60 PROTO=TCP SPT=1024 DPT=80 WINDOW=0 SYN URGP=0\n";
     }
     LogTable table;
     ASSERT_TRUE(LoadLogInto(table, files.write(QStringLiteral("fw.log"), log)).ok());
@@ -251,6 +254,25 @@ TEST_F(AddressDatabaseTest, FactsOfEveryRow)
     // A cancelled build gives nothing.
     const std::atomic<bool> cancelled = true;
     EXPECT_FALSE(TableAddressFacts::Build(table, databases, &cancelled));
+
+    // The Summary's countries and networks of the sources, with their denied lines.
+    const std::vector<RowId> all = {0, 1, 2, 3};
+    const std::atomic<bool> running = false;
+    const std::optional<Summary> summary = SummarizeRows(table, all, ScanRule(), running, 2, facts.get());
+    ASSERT_TRUE(summary);
+    const std::vector<TopEntry> countries = summary->top(TopTable::Countries).top(0);
+    ASSERT_EQ(countries.size(), 3u);
+    EXPECT_EQ(countries[0].value, "XA");
+    EXPECT_EQ(countries[0].count, 2);
+    EXPECT_EQ(countries[0].denied, 2);
+    EXPECT_EQ(countries[1].value, "XB");
+    EXPECT_EQ(countries[1].permitted, 1);
+    EXPECT_EQ(countries[1].denied, 0);
+    const std::vector<TopEntry> networks = summary->top(TopTable::Networks).top(0);
+    ASSERT_EQ(networks.size(), 2u); // 203.0.113.5 has no network
+    EXPECT_EQ(networks[0].value, "AS64500 Example Transit");
+    EXPECT_EQ(networks[0].count, 2);
+    EXPECT_EQ(networks[1].value, "AS64501 Sample Hosting");
 
     // Filters on the facts: "From country equals XA" reads the From cell.
     SetCurrentAddressDatabases(databases);
