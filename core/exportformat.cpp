@@ -26,7 +26,7 @@ std::optional<ExportFormat> ExportFormatNamed(std::string_view name)
     return std::nullopt;
 }
 
-void RowWriter::writeHeader()
+void RowWriter::writeHeader(bool enriched)
 {
     if (format_ == ExportFormat::Json)
         return;
@@ -36,10 +36,16 @@ void RowWriter::writeHeader()
         out_.append(separator);
     }
     writeField("IsDeny");
+    if (enriched) {
+        for (std::string_view key : AddressFieldKeys) {
+            out_.append(separator);
+            writeField(key);
+        }
+    }
     endRecord();
 }
 
-void RowWriter::writeRow(const RowCells &cells, bool isDeny)
+void RowWriter::writeRow(const RowCells &cells, bool isDeny, const AddressCells *address)
 {
     if (format_ == ExportFormat::Json) {
         char opening = '{';
@@ -52,6 +58,12 @@ void RowWriter::writeRow(const RowCells &cells, bool isDeny)
         }
         out_.append(",\"IsDeny\":");
         out_.append(BoolText(isDeny));
+        for (int field = 0; address && field < AddressFieldCount; ++field) {
+            out_.append(',');
+            writeJsonString(AddressFieldKeys[size_t(field)]);
+            out_.append(':');
+            writeJsonString((*address)[size_t(field)]);
+        }
         out_.append("}\n");
         return;
     }
@@ -61,6 +73,10 @@ void RowWriter::writeRow(const RowCells &cells, bool isDeny)
         out_.append(separator);
     }
     out_.append(BoolText(isDeny));
+    for (int field = 0; address && field < AddressFieldCount; ++field) {
+        out_.append(separator);
+        writeField((*address)[size_t(field)]);
+    }
     endRecord();
 }
 

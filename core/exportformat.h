@@ -1,5 +1,6 @@
 #pragma once
 
+#include "addressfacts.h"
 #include "columns.h"
 #include "outputbuffer.h"
 
@@ -57,13 +58,18 @@ template <class Out> void AppendTsvCells(Out &out, const RowCells &cells)
 //   CR inside a field is written as \\, \t, \n or \r;
 // - json: JSON Lines, one object per row, keys named after the record fields.
 // csv and tsv start with a header row: the eleven column headers and "IsDeny".
-// IsDeny is written as true or false.
+// IsDeny is written as true or false. An enriched export adds the country,
+// network and scope of the From and To addresses after IsDeny, under the keys
+// of AddressFieldKeys.
 class RowWriter {
 public:
+    // The six address fields of a row, in AddressField order, as UTF-8.
+    using AddressCells = std::array<std::string_view, AddressFieldCount>;
+
     RowWriter(ExportFormat format, OutputBuffer &out) : format_(format), out_(out) {}
 
-    void writeHeader();
-    void writeRow(const RowCells &cells, bool isDeny);
+    void writeHeader(bool enriched = false);
+    void writeRow(const RowCells &cells, bool isDeny, const AddressCells *address = nullptr);
 
 private:
     void writeField(std::string_view field);

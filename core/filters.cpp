@@ -1,5 +1,6 @@
 #include "filters.h"
 
+#include "addressfacts.h"
 #include "columndictionary.h"
 #include "parallelfor.h"
 #include "textmatch.h"
@@ -87,6 +88,8 @@ bool SamePrefix(const Address &a, const Address &b, int prefix)
 
 QString ColumnName(int column)
 {
+    if (const std::optional<AddressField> field = AddressFieldOfFilterColumn(column))
+        return AddressFieldTitle(*field);
     switch (column) {
     case ColPortFrom:
         return QStringLiteral("From port");
@@ -209,6 +212,27 @@ public:
 
 private:
     LogSeconds first_, last_;
+};
+
+// A test of a fact of the cell's address (its country, network or scope)
+// instead of the cell itself.
+class AddressFactTest : public RowFilter::Test {
+public:
+    AddressFactTest(AddressField field, std::shared_ptr<const RowFilter::Test> test)
+        : field_(field), test_(std::move(test)), databases_(CurrentAddressDatabases())
+    {
+    }
+    bool passes(std::string_view cell, LineEncoding) const override
+    {
+        AddressNames names;
+        const std::string text = FieldText(field_, LookUpFacts(databases_.get(), cell, names), names);
+        return test_->passes(text, DetectEncoding(text));
+    }
+
+private:
+    AddressField field_;
+    std::shared_ptr<const RowFilter::Test> test_;
+    std::shared_ptr<const AddressDatabases> databases_;
 };
 
 using TestOrError = std::variant<std::shared_ptr<const RowFilter::Test>, QString>;
@@ -353,9 +377,10 @@ RowFilter::RowFilter(const FilterSpec &spec, int column, std::shared_ptr<const T
 
 std::variant<RowFilter, QString> RowFilter::Make(const FilterSpec &spec)
 {
-    if (spec.column >= ColumnCount)
+    const std::optional<AddressField> addressField = AddressFieldOfFilterColumn(spec.column);
+    if (spec.column >= ColumnCount && !addressField)
         return QStringLiteral("There is no column %1.").arg(spec.column);
-    const int column = std::max(spec.column, 0);
+    const int column = addressField ? spec.column : std::max(spec.column, 0);
     const std::vector<int> columns = ColumnsOf(spec.operation);
     if (!columns.empty() && std::find(columns.begin(), columns.end(), column) == columns.end()) {
         return QStringLiteral("\"%1\" applies to the %2 only.")
@@ -367,14 +392,17 @@ std::variant<RowFilter, QString> RowFilter::Make(const FilterSpec &spec)
     TestOrError test = MakeTest(spec.operation, trimmed.value);
     if (const QString *error = std::get_if<QString>(&test))
         return *error;
-    return RowFilter(trimmed, column, std::get<std::shared_ptr<const Test>>(std::move(test)));
+    auto made = std::get<std::shared_ptr<const Test>>(std::move(test));
+    if (addressField)
+        return RowFilter(trimmed, AddressColumnOf(*addressField), std::make_shared<AddressFactTest>(*addressField, made));
+    return RowFilter(trimmed, column, std::move(made));
 }
 
 QString RowFilter::describe() const
 {
     const bool text = spec_.operation <= FilterOperation::Matches;
     const QString value = text ? QLatin1Char('"') + spec_.value + QLatin1Char('"') : spec_.value;
-    return ColumnName(column_) + QLatin1Char(' ') + FilterOperationName(spec_.operation) + QLatin1Char(' ') + value;
+    return ColumnName(spec_.column) + QLatin1Char(' ') + FilterOperationName(spec_.operation) + QLatin1Char(' ') + value;
 }
 
 bool RowFilter::passesCell(std::string_view cell, LineEncoding encoding) const
@@ -405,15 +433,17 @@ namespace {
 
 // A filter's test on every row. With the column's dictionary, each distinct
 // cell is tested once and the rows are looked up; without, each row's cell is
-// tested. A dictionary is built for a regular expression, whose test costs
+// tested. A dictionary is built for a regular expression or an address fact, whose test costs
 // more than building it; the other tests use one only when it is kept.
 class RowTest {
 public:
     RowTest(const LogTable &table, const RowFilter &filter, const std::atomic<bool> *cancel)
         : table_(table), filter_(filter)
     {
-        dictionary_ = filter.spec().operation == FilterOperation::Matches ? table.dictionary(filter.column(), cancel)
-                                                                          : table.keptDictionary(filter.column());
+        // An address fact costs a database lookup: worth a dictionary too.
+        const bool costly = filter.spec().operation == FilterOperation::Matches
+                            || AddressFieldOfFilterColumn(filter.spec().column).has_value();
+        dictionary_ = costly ? table.dictionary(filter.column(), cancel) : table.keptDictionary(filter.column());
         if (dictionary_) {
             passes_ = TestValues(*dictionary_, [&](std::string_view cell, LineEncoding encoding) {
                 return filter.passesCell(cell, encoding);

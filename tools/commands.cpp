@@ -12,18 +12,53 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
 namespace {
+
+// Writes rows, each with the facts of its addresses when the export is enriched.
+class EnrichingWriter {
+public:
+    EnrichingWriter(RowWriter &writer, const std::shared_ptr<const AddressDatabases> &enrichment)
+        : writer_(writer)
+    {
+        if (enrichment)
+            lookup_.emplace(enrichment);
+    }
+
+    void writeHeader() { writer_.writeHeader(lookup_.has_value()); }
+
+    void writeRow(const RowCells &cells, bool isDeny)
+    {
+        if (!lookup_) {
+            writer_.writeRow(cells, isDeny);
+            return;
+        }
+        RowWriter::AddressCells address;
+        for (int field = 0; field < AddressFieldCount; ++field) {
+            const auto which = AddressField(field);
+            texts_[size_t(field)] = lookup_->textOf(which, cells[size_t(AddressColumnOf(which))]);
+            address[size_t(field)] = texts_[size_t(field)];
+        }
+        writer_.writeRow(cells, isDeny, &address);
+    }
+
+private:
+    RowWriter &writer_;
+    std::optional<AddressLookup> lookup_;
+    std::array<std::string, AddressFieldCount> texts_;
+};
 
 // Turns every parsed line into one exported row.
 class ExportSink : public LogLineSink {
 public:
     // With flushEachRead, the rows go out before each wait for more input (a
     // pipe that is followed).
-    ExportSink(RowWriter &writer, OutputBuffer &out, bool flushEachRead = false)
+    ExportSink(EnrichingWriter &writer, OutputBuffer &out, bool flushEachRead = false)
         : writer_(writer), out_(out), flushEachRead_(flushEachRead)
     {
     }
@@ -60,7 +95,7 @@ public:
     }
 
 private:
-    RowWriter &writer_;
+    EnrichingWriter &writer_;
     OutputBuffer &out_;
     bool flushEachRead_ = false;
     Utf8CellReader cells_;
@@ -100,10 +135,12 @@ ReadOptions ReadOptionsFor(const QStringList &paths, InputFormat input)
     return options;
 }
 
-int RunExport(const QStringList &paths, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err)
+int RunExport(const QStringList &paths, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err,
+              const std::shared_ptr<const AddressDatabases> &enrichment)
 {
     OutputBuffer buffer(out);
-    RowWriter writer(format, buffer);
+    RowWriter rows(format, buffer);
+    EnrichingWriter writer(rows, enrichment);
     ExportSink sink(writer, buffer);
     QByteArray scratch;
     const LoadResult result = ReadLog(paths.last(), scratch, ReadOptionsFor(paths, input), sink);
@@ -116,10 +153,12 @@ namespace {
 
 // A pipe or a device has no name to follow through rotation: it is read as
 // the lines come, and the export ends where it ends.
-int ExportStream(const QString &path, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err)
+int ExportStream(const QString &path, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err,
+                 const std::shared_ptr<const AddressDatabases> &enrichment)
 {
     OutputBuffer buffer(out);
-    RowWriter writer(format, buffer);
+    RowWriter rows(format, buffer);
+    EnrichingWriter writer(rows, enrichment);
     ExportSink sink(writer, buffer, true);
     sink.writeHeaderOnce();
     QByteArray scratch;
@@ -129,12 +168,13 @@ int ExportStream(const QString &path, InputFormat input, ExportFormat format, st
 
 } // namespace
 
-int RunExportFollow(const QStringList &paths, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err)
+int RunExportFollow(const QStringList &paths, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err,
+                    const std::shared_ptr<const AddressDatabases> &enrichment)
 {
     const QString &path = paths.last();
     // A compressed log is never appended to: it is written once, as without --follow.
     if (CompressionOfFile(path) != Compression::None)
-        return RunExport(paths, input, format, out, err);
+        return RunExport(paths, input, format, out, err, enrichment);
     struct stat file {};
     if (::stat(NativeFromPath(path).constData(), &file) != 0) {
         LoadError missing;
@@ -144,9 +184,10 @@ int RunExportFollow(const QStringList &paths, InputFormat input, ExportFormat fo
         return ExitLoadFailed;
     }
     if (!S_ISREG(file.st_mode) && !S_ISDIR(file.st_mode))
-        return ExportStream(path, input, format, out, err);
+        return ExportStream(path, input, format, out, err, enrichment);
     OutputBuffer buffer(out);
-    RowWriter writer(format, buffer);
+    RowWriter rows(format, buffer);
+    EnrichingWriter writer(rows, enrichment);
     writer.writeHeader();
     // The older files of a set first, then the live one followed from its start.
     if (paths.size() > 1) {

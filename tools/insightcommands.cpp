@@ -120,9 +120,11 @@ std::string ReadInsightOption(InsightCommand command, const std::vector<std::str
         return name + " needs a value";
     if (arg == "--by") {
         const std::optional<int> column = ColumnNamed(value);
-        if (!column)
-            return bad("a column (Type, Date, Rule, Action, Direction, Protocol, From, PortFrom, To, PortTo, Owner)");
-        options.column = *column;
+        options.addressField = column ? std::nullopt : AddressFieldNamed(value);
+        if (!column && !options.addressField)
+            return bad("a column (Type, Date, Rule, Action, Direction, Protocol, From, PortFrom, To, PortTo, Owner)"
+                       " or an address fact (FromCountry, ToCountry, FromNetwork, ToNetwork, FromScope, ToScope)");
+        options.column = column.value_or(AddressColumnOf(options.addressField.value_or(AddressField::FromCountry)));
     } else if (arg == "--limit") {
         const std::optional<qint64> limit = WholeNumber(value, 0);
         if (!limit)
@@ -166,7 +168,9 @@ TopCount::Lines CountedLines(InsightOptions::Lines lines)
 
 int RunTop(const QStringList &paths, const InsightOptions &options, std::FILE *out, std::FILE *err)
 {
-    TopCount count(options.column, CountedLines(options.lines));
+    TopCount count = options.addressField
+                         ? TopCount(*options.addressField, CountedLines(options.lines), options.databases)
+                         : TopCount(options.column, CountedLines(options.lines));
     const LoadResult result = CountLog(paths, options.input, count);
     OutputBuffer buffer(out);
     if (HasCounts(result)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "addressfacts.h"
 #include "formats/logformat.h"
 #include "scandetector.h"
 #include "timehistogram.h"
@@ -7,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +19,8 @@ struct InsightOptions {
     enum class Lines { All, Denied, Permitted };
 
     int column = 6;            // top --by, a column index (From)
+    std::optional<AddressField> addressField; // top --by, a fact of an address instead
+    std::shared_ptr<const AddressDatabases> databases; // where the facts come from
     size_t limit = 10;         // top --limit, 0 for all
     Lines lines = Lines::All;  // top --deny / --permit
     qint64 bucket = BucketSize::Hour; // histogram --bucket

@@ -1,6 +1,7 @@
 // fwlogtool: the firewall log on the command line, parsed by the viewer's own
 // core, for scripts and for use in other programs.
 
+#include "addressdatabase.h"
 #include "commands.h"
 #include "insightcommands.h"
 #include "nativepath.h"
@@ -17,8 +18,10 @@
 namespace {
 
 constexpr char UsageText[] = "usage: fwlogtool export [--follow] [--input-format FORMAT] [--format csv|tsv|json] LOGFILE...\n"
+                             "       fwlogtool export --enrich [--geoip-db FILE]... [export options] LOGFILE...\n"
                              "       fwlogtool stats [--input-format FORMAT] LOGFILE...\n"
-                             "       fwlogtool top [--by COLUMN] [--limit N] [--deny|--permit] [--input-format FORMAT] LOGFILE...\n"
+                             "       fwlogtool top [--by COLUMN] [--limit N] [--deny|--permit] [--input-format FORMAT]\n"
+                             "                     [--geoip-db FILE]... LOGFILE...\n"
                              "       fwlogtool histogram [--bucket minute|hour|day] [--input-format FORMAT] LOGFILE...\n"
                              "       fwlogtool scans [--min-ports N] [--window MINUTES] [--input-format FORMAT] LOGFILE...\n"
                              "       fwlogtool --help\n";
@@ -39,7 +42,8 @@ constexpr char HelpText[] =
     "            around it; most first, equal counts by value; at most --limit\n"
     "            lines (default 10, 0 for all); --deny or --permit (not both)\n"
     "            counts only denied or permitted lines. COLUMN is a key of the\n"
-    "            json export.\n"
+    "            json export, or of the enriched export: FromCountry, ToCountry,\n"
+    "            FromNetwork, ToNetwork, FromScope, ToScope\n"
     "  histogram permitted and denied lines per --bucket (minute, hour or day,\n"
     "            default hour) from the first to the last date, empty buckets\n"
     "            included: \"YYYY-MM-DDTHH:MM<TAB>permitted<TAB>denied\"; lines\n"
@@ -76,6 +80,20 @@ constexpr char HelpText[] =
     "  json  JSON Lines: one object per line with the string keys Type, Date,\n"
     "        Rule, Action, Direction, Protocol, From, PortFrom, To, PortTo,\n"
     "        Owner and the boolean IsDeny\n"
+    "Addresses (export --enrich, top --by FromCountry and the like):\n"
+    "  --enrich        adds FromCountry, ToCountry (ISO 3166 code), FromNetwork,\n"
+    "                  ToNetwork (\"AS<number> <organisation>\") and FromScope,\n"
+    "                  ToScope (public, private, loopback, link-local, multicast,\n"
+    "                  broadcast, documentation, shared, reserved): JSON keys after\n"
+    "                  IsDeny, csv and tsv columns at the end; \"\" when unknown\n"
+    "  --geoip-db FILE a country, city or ASN database (.mmdb) or a legacy\n"
+    "                  GeoIP.dat to use first; may be repeated. A FILE that cannot\n"
+    "                  be read exits 1. Then .mmdb files are looked for in\n"
+    "                  /usr/share/GeoIP, /var/lib/GeoIP and $XDG_DATA_HOME/GeoIP\n"
+    "                  (~/.local/share/GeoIP), and where none gives countries, the\n"
+    "                  legacy GeoIP.dat and GeoIPv6.dat there. Nothing is looked up\n"
+    "                  over the network.\n"
+    "\n"
     "LOGFILE may be a pipe; - reads standard input (export --follow of a pipe\n"
     "ends where the pipe ends). A line longer than 1 GiB\n"
     "fails the load. A log compressed by gzip, xz, bzip2 or zstd (told by its\n"
@@ -104,6 +122,8 @@ struct Invocation {
     InsightOptions insight;
     bool follow = false;
     bool rotations = false;
+    bool enrich = false;      // export --enrich
+    QStringList geoipFiles;   // --geoip-db, in the order given
     std::vector<const char *> logPaths; // one timeline, in the order given
 };
 
@@ -193,6 +213,16 @@ std::variant<Invocation, UsageError> ParseArguments(const std::vector<std::strin
             invocation.follow = true;
         } else if (isOption && arg == "--rotations") {
             invocation.rotations = true;
+        } else if (isOption && invocation.command == Invocation::Command::Export && arg == "--enrich") {
+            invocation.enrich = true;
+        } else if (const auto database = isOption && (invocation.command == Invocation::Command::Export
+                                                      || invocation.command == Invocation::Command::Top)
+                                             ? OptionValue(args, i, "--geoip-db")
+                                             : std::nullopt) {
+            if (const auto *error = std::get_if<UsageError>(&*database))
+                return *error;
+            const std::string_view file = std::get<std::string_view>(*database);
+            invocation.geoipFiles.append(PathFromNative(QByteArrayView(file.data(), qsizetype(file.size()))));
         } else if (const std::optional<InsightCommand> insight = InsightCommandOf(invocation.command);
                    isOption && insight) {
             if (std::string error = ReadInsightOption(*insight, args, i, invocation.insight); !error.empty())
@@ -228,6 +258,22 @@ QStringList LogPathArguments(const Invocation &invocation)
     return invocation.rotations ? RotatedSet(paths.first()) : paths;
 }
 
+// The address databases when the command needs them; false, after a line on
+// stderr for each, when a database the user named cannot be read.
+bool OpenAddressDatabases(Invocation &invocation, std::shared_ptr<const AddressDatabases> &databases)
+{
+    if (!invocation.enrich && !invocation.insight.addressField && invocation.geoipFiles.isEmpty())
+        return true;
+    databases = AddressDatabases::Open(invocation.geoipFiles);
+    bool usable = true;
+    for (const AddressDatabaseProblem &problem : databases->problems()) {
+        std::fprintf(stderr, "fwlogtool: %s\n", problem.message.toUtf8().constData());
+        usable = usable && !problem.given;
+    }
+    invocation.insight.databases = databases;
+    return usable;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -238,7 +284,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "fwlogtool: %s\n%s", error->message.c_str(), UsageText);
         return ExitUsage;
     }
-    const Invocation &invocation = std::get<Invocation>(parsed);
+    Invocation invocation = std::get<Invocation>(parsed);
+    std::shared_ptr<const AddressDatabases> databases;
+    if (invocation.command != Invocation::Command::Help && !OpenAddressDatabases(invocation, databases))
+        return ExitLoadFailed;
+    const std::shared_ptr<const AddressDatabases> enrichment = invocation.enrich ? databases : nullptr;
     const QStringList paths = LogPathArguments(invocation);
     switch (invocation.command) {
     case Invocation::Command::Help:
@@ -248,10 +298,9 @@ int main(int argc, char **argv)
     case Invocation::Command::Export:
         if (invocation.follow) {
             QCoreApplication app(argc, argv);
-            return RunExportFollow(paths, invocation.input, invocation.format, stdout,
-                                   stderr);
+            return RunExportFollow(paths, invocation.input, invocation.format, stdout, stderr, enrichment);
         }
-        return RunExport(paths, invocation.input, invocation.format, stdout, stderr);
+        return RunExport(paths, invocation.input, invocation.format, stdout, stderr, enrichment);
     case Invocation::Command::Stats:
         return RunStats(paths, invocation.input, stdout, stderr);
     case Invocation::Command::Top:

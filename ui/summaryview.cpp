@@ -7,6 +7,7 @@
 #include <QAbstractItemModel>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,9 +37,33 @@ constexpr std::array<BucketChoice, 4> BucketChoices = {{
 constexpr qint64 MaxChartBars = 20000;
 
 // The column that a table's entries are values of.
-constexpr std::array<int, TopTableCount> TopColumns = {ColFrom, ColTo, ColPortTo, ColOwner, ColRule};
+constexpr std::array<int, TopTableCount> TopColumns = {
+    ColFrom, ColTo, ColPortTo, ColOwner, ColRule, AddressFilterColumn(AddressField::FromCountry),
+    AddressFilterColumn(AddressField::FromNetwork)};
 constexpr std::array<const char *, TopTableCount> TopTitles = {"Sources", "Destinations", "Destination ports",
-                                                               "Owners", "Rules"};
+                                                               "Owners", "Rules", "Top countries", "Top networks"};
+
+// Where a table stands in the grid; the scans take row 2, column 1.
+std::pair<int, int> GridPlace(int table)
+{
+    return table < 5 ? std::pair(table / 2, table % 2) : std::pair(3, table - 5);
+}
+
+// "Countries and networks from GeoIP.dat (built 2026-07-04), ...": which
+// databases answer and how old they are, for country data ages.
+QString DatabasesText(const AddressDatabases &databases)
+{
+    if (databases.inUse().empty())
+        return QStringLiteral("No address database is installed: countries and networks stay empty.");
+    QStringList parts;
+    for (const auto &database : databases.inUse()) {
+        parts << QStringLiteral("%1 from %2 (built %3)")
+                     .arg(database->answersCountries() ? QStringLiteral("countries") : QStringLiteral("networks"),
+                          QFileInfo(database->path()).fileName(), database->builtOn().toString(Qt::ISODate));
+    }
+    return QStringLiteral("Sources' %1. Country data ages: update the databases now and then.")
+        .arg(parts.join(QStringLiteral(", ")));
+}
 
 // "10 min", "3 h", "1 d".
 QString BucketName(qint64 seconds)
@@ -138,8 +163,15 @@ QWidget *SummaryView::buildContents()
         tops_[size_t(i)] = new TopValuesBox(QString::fromLatin1(TopTitles[size_t(i)]), contents);
         tops_[size_t(i)]->setObjectName(QStringLiteral("SummaryTop%1").arg(i));
         tops_[size_t(i)]->table()->setObjectName(QStringLiteral("SummaryTop%1Table").arg(i));
-        grid->addWidget(tops_[size_t(i)], i / 2, i % 2);
+        const auto [row, column] = GridPlace(i);
+        grid->addWidget(tops_[size_t(i)], row, column);
     }
+    for (TopTable table : {TopTable::Countries, TopTable::Networks})
+        tops_[size_t(table)]->setToolTip(QStringLiteral("Of the source (From) addresses"));
+    databases_ = new QLabel(contents);
+    databases_->setObjectName(QStringLiteral("SummaryDatabases"));
+    databases_->setWordWrap(true);
+    grid->addWidget(databases_, 4, 0, 1, 2);
     scans_ = new ScansBox(contents);
     scans_->setObjectName(QStringLiteral("SummaryScans"));
     scans_->table()->setObjectName(QStringLiteral("SummaryScansTable"));
@@ -230,8 +262,14 @@ void SummaryView::startCounting()
     chart_->showCounting();
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     const LogTable *table = &table_;
-    watcher_.setFuture(QtConcurrent::run([table, ids = std::move(ids), rule = scans_->rule(), cancel = cancel_] {
-        return SummarizeRows(*table, ids, rule, *cancel);
+    const auto databases = CurrentAddressDatabases();
+    databases_->setText(DatabasesText(*databases));
+    watcher_.setFuture(QtConcurrent::run([table, ids = std::move(ids), rule = scans_->rule(), cancel = cancel_,
+                                          databases]() -> std::optional<Summary> {
+        const auto facts = TableAddressFacts::Build(*table, databases, cancel.get());
+        if (!facts)
+            return std::nullopt;
+        return SummarizeRows(*table, ids, rule, *cancel, 0, facts.get());
     }));
 }
 

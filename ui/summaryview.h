@@ -88,4 +88,5 @@ private:
     QPushButton *showRows_ = nullptr;
     std::array<TopValuesBox *, TopTableCount> tops_{};
     ScansBox *scans_ = nullptr;
+    QLabel *databases_ = nullptr; // which address databases answer, and their age
 };

@@ -32,15 +32,27 @@ std::string_view InsightCells::cell(int column) const
     return utf8;
 }
 
+TopCount::TopCount(AddressField field, Lines lines, std::shared_ptr<const AddressDatabases> databases)
+    : column_(AddressColumnOf(field)), lines_(lines), field_(field), databases_(std::move(databases)),
+      lookup_(std::make_unique<AddressLookup>(databases_))
+{
+}
+
 std::unique_ptr<InsightCount> TopCount::emptyCopy() const
 {
+    if (field_)
+        return std::make_unique<TopCount>(*field_, lines_, databases_);
     return std::make_unique<TopCount>(column_, lines_);
 }
 
 void TopCount::add(const InsightCells &line)
 {
     const LineType wanted = lines_ == Lines::Denied ? LineType::Deny : LineType::Permit;
-    if (lines_ == Lines::All || line.type() == wanted)
+    if (lines_ != Lines::All && line.type() != wanted)
+        return;
+    if (field_)
+        counter_.add(lookup_->textOf(*field_, line.value(column_)), line.type());
+    else
         counter_.add(line.value(column_), line.type());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "addressfacts.h"
 #include "insightcells.h"
 #include "scandetector.h"
 #include "timehistogram.h"
@@ -57,13 +58,15 @@ public:
     virtual void merge(InsightCount &&later) = 0;
 };
 
-// `fwlogtool top`: lines per value of one column, of all lines or only the
+// `fwlogtool top`: lines per value of one column, or of one fact of the From
+// or To address (its country, network or scope), of all lines or only the
 // denied or permitted ones (a logged-only line is neither).
 class TopCount final : public InsightCount {
 public:
     enum class Lines { All, Denied, Permitted };
 
     TopCount(int column, Lines lines) : column_(column), lines_(lines) {}
+    TopCount(AddressField field, Lines lines, std::shared_ptr<const AddressDatabases> databases);
     std::unique_ptr<InsightCount> emptyCopy() const override;
     void add(const InsightCells &line) override;
     void merge(InsightCount &&later) override;
@@ -74,6 +77,10 @@ private:
     int column_;
     Lines lines_;
     TopCounter counter_;
+    // Counting an address fact: each counting thread has its own lookup.
+    std::optional<AddressField> field_;
+    std::shared_ptr<const AddressDatabases> databases_;
+    std::unique_ptr<AddressLookup> lookup_;
 };
 
 // `fwlogtool histogram`: permitted and denied lines per minute of their date.

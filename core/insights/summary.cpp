@@ -12,7 +12,7 @@ void Summary::add(const InsightLine &line)
     ++lines;
     denied += line.type == LineType::Deny;
     permitted += line.type == LineType::Permit;
-    auto &[sources, destinations, ports, owners, rules] = tops;
+    auto &[sources, destinations, ports, owners, rules, countries, networks] = tops;
     sources.add(line.value(ColFrom), line.type, line.when);
     destinations.add(line.value(ColTo), line.type, line.when);
     ProtocolPortKey(line.cells, portKey_);
@@ -22,6 +22,15 @@ void Summary::add(const InsightLine &line)
     rules.add(line.value(ColRule), line.type, line.when);
     histogram.add(line.when, line.type);
     scans.add(line.value(ColFrom), line.value(ColProtocol), line.value(ColPortTo), line.isDeny(), line.when);
+}
+
+void Summary::addSourceFacts(const AddressFacts &facts, const AddressNames &names, const InsightLine &line)
+{
+    // Unknown countries and networks make no row of their own.
+    if (!facts.countryCode().empty())
+        tops[size_t(TopTable::Countries)].add(facts.countryCode(), line.type, line.when);
+    if (facts.asNumber != 0)
+        tops[size_t(TopTable::Networks)].add(names.network(facts.asNumber), line.type, line.when);
 }
 
 void Summary::merge(Summary &&later)
@@ -47,7 +56,7 @@ constexpr size_t LineAhead = 16;
 
 // Counts ids[begin, end); false when cancelled meanwhile.
 bool CountRows(const LogTable &table, const std::vector<RowId> &ids, size_t begin, size_t end,
-               const std::atomic<bool> &cancelled, Summary &summary)
+               const std::atomic<bool> &cancelled, const TableAddressFacts *facts, Summary &summary)
 {
     Utf8CellReader reader;
     LogDateReader dates;
@@ -60,7 +69,10 @@ bool CountRows(const LogTable &table, const std::vector<RowId> &ids, size_t begi
             table.prefetch(ids[i + LineAhead], 1);
         const RowId id = ids[i];
         const RowCells &cells = reader.read(table.cellsBytes(id), table.encoding(id));
-        summary.add(InsightLine{cells, table.verdict(id), dates.read(cells[ColDate])});
+        const InsightLine line{cells, table.verdict(id), dates.read(cells[ColDate])};
+        summary.add(line);
+        if (facts)
+            summary.addSourceFacts(facts->factsOf(id, ColFrom), facts->names(), line);
     }
     summary.scans.seal(); // while still on its own thread
     return true;
@@ -69,7 +81,8 @@ bool CountRows(const LogTable &table, const std::vector<RowId> &ids, size_t begi
 } // namespace
 
 std::optional<Summary> SummarizeRows(const LogTable &table, const std::vector<RowId> &ids, const ScanRule &rule,
-                                     const std::atomic<bool> &cancelled, int threads)
+                                     const std::atomic<bool> &cancelled, int threads,
+                                     const TableAddressFacts *facts)
 {
     const size_t processors = std::max(1u, std::thread::hardware_concurrency());
     const size_t parts = threads > 0 ? std::clamp(ids.size(), size_t(1), size_t(threads))
@@ -78,7 +91,7 @@ std::optional<Summary> SummarizeRows(const LogTable &table, const std::vector<Ro
     std::vector<char> finished(parts, false);
     const auto countPart = [&](size_t part) {
         finished[part] = CountRows(table, ids, ids.size() * part / parts, ids.size() * (part + 1) / parts, cancelled,
-                                   counts[part]);
+                                   facts, counts[part]);
     };
     {
         std::vector<std::jthread> helpers;

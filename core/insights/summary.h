@@ -1,5 +1,6 @@
 #pragma once
 
+#include "addressfacts.h"
 #include "insightcells.h"
 #include "logtable.h"
 #include "scandetector.h"
@@ -11,9 +12,10 @@
 #include <optional>
 #include <vector>
 
-// The tables of top values that the summary shows.
-enum class TopTable { Sources, Destinations, Ports, Owners, Rules };
-inline constexpr int TopTableCount = 5;
+// The tables of top values that the summary shows; the countries and networks
+// are those of the sources.
+enum class TopTable { Sources, Destinations, Ports, Owners, Rules, Countries, Networks };
+inline constexpr int TopTableCount = 7;
 
 // Everything the summary shows, counted over a set of lines.
 struct Summary {
@@ -29,6 +31,8 @@ struct Summary {
 
     const TopCounter &top(TopTable table) const { return tops[size_t(table)]; }
     void add(const InsightLine &line);
+    // Counts the country and network of the line's source.
+    void addSourceFacts(const AddressFacts &facts, const AddressNames &names, const InsightLine &line);
     // Adds the counts of the lines that follow those counted here.
     void merge(Summary &&later);
 
@@ -39,9 +43,11 @@ private:
 // Counts the rows `ids` of `table` and finds the scans under `rule`. Gives nothing when `cancelled` turns true
 // before the end; the table must not change meanwhile. The rows are split
 // into consecutive parts counted on `threads` threads (0: one per processor
-// for a large count), whose counts are merged in order.
+// for a large count), whose counts are merged in order. The countries and
+// networks are counted from `facts`, when given.
 std::optional<Summary> SummarizeRows(const LogTable &table, const std::vector<RowId> &ids, const ScanRule &rule,
-                                     const std::atomic<bool> &cancelled, int threads = 0);
+                                     const std::atomic<bool> &cancelled, int threads = 0,
+                                     const TableAddressFacts *facts = nullptr);
 
 // The name that the system's services database gives a port ("https" for TCP
 // 443), or empty when it has none or the key is not "protocol/number".
