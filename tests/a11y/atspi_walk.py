@@ -219,12 +219,16 @@ def reads_after(earlier, later, slack=3):
 
 
 def check_tab_order(app, where):
-    """Tab from the current control round the window: one wrap, otherwise reading order."""
+    """Tab from the current control round the window: one wrap, otherwise reading order.
+    Each step compares the two controls where they are right after it: a view
+    that scrolls to show the focused control moves both alike."""
     start = wait_for("a focused control", lambda: focused(app), 5)
     cycle = [start]
+    forward = []  # per step: whether the control Tab reached reads after the one it left
     for _ in range(60):
         key("Tab")
         now = wait_for("a focused control", lambda: focused(app), 5)
+        forward.append(reads_after(extents(cycle[-1]), extents(now)))
         if now == cycle[0]:
             break
         if now in cycle:
@@ -234,8 +238,7 @@ def check_tab_order(app, where):
     else:
         fail(f"{where}: Tab never comes back to {describe(start)} (a keyboard trap)")
         return cycle
-    places = [extents(acc) for acc in cycle]
-    backward = [i for i in range(len(cycle)) if not reads_after(places[i], places[(i + 1) % len(cycle)])]
+    backward = [i for i in range(len(cycle)) if not forward[i]]
     if len(backward) != 1:
         steps = ", ".join(f"{describe(cycle[i])} -> {describe(cycle[(i + 1) % len(cycle)])}" for i in backward)
         fail(f"{where}: Tab leaves reading order at: {steps}")
