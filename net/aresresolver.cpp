@@ -2,6 +2,10 @@
 
 #include <ares.h>
 
+#include <QByteArray>
+
+#include <arpa/nameser.h>
+#include <netdb.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -14,17 +18,42 @@
 
 namespace {
 
-ReverseAnswer AnswerOf(int status, const char *node)
+ReverseAnswer AnswerOf(int status)
 {
     switch (status) {
-    case ARES_SUCCESS:
-        return {QString::fromLocal8Bit(node), false};
     case ARES_ETIMEOUT:      // every try of every server went unanswered
     case ARES_ECONNREFUSED:  // no server listens where resolv.conf says
         return {std::nullopt, true};
     default:                 // no name (NXDOMAIN, no PTR record) or a server's refusal
         return {};
     }
+}
+
+QByteArray AddressBytes(const HostAddress &address)
+{
+    return address.IsV6() ? QByteArray(reinterpret_cast<const char *>(address.v6.data()), int(address.v6.size()))
+                          : QByteArray(reinterpret_cast<const char *>(&address.v4), int(sizeof address.v4));
+}
+
+int FamilyOf(const HostAddress &address)
+{
+    return address.IsV6() ? AF_INET6 : AF_INET;
+}
+
+// The name a PTR query asks for: "4.3.2.1.in-addr.arpa", or the nibbles of an IPv6
+// address backwards under ip6.arpa.
+QByteArray PtrName(const HostAddress &address)
+{
+    const QByteArray bytes = AddressBytes(address);
+    QByteArray name;
+    for (qsizetype i = bytes.size() - 1; i >= 0; --i) {
+        const auto byte = uchar(bytes[i]);
+        if (address.IsV6())
+            name += QByteArray::number(byte & 0x0F, 16) + '.' + QByteArray::number(byte >> 4, 16) + '.';
+        else
+            name += QByteArray::number(byte) + '.';
+    }
+    return name + (address.IsV6() ? "ip6.arpa" : "in-addr.arpa");
 }
 
 void InitLibraryOnce()
@@ -37,6 +66,7 @@ void InitLibraryOnce()
 
 struct AresResolver::Loop {
     struct Query {
+        HostAddress address;
         ares_channel channel = nullptr;
         Done done;
         bool ended = false;
@@ -107,38 +137,72 @@ struct AresResolver::Loop {
         return true;
     }
 
+    // The name from /etc/hosts if it has one, else from a PTR query, which tells a server
+    // that said "no such name" from one that said nothing.
     void StartQuery(Command &command)
     {
-        auto query = std::make_unique<Query>();
-        query->done = std::move(command.done);
+        auto owned = std::make_unique<Query>();
+        Query &query = *owned;
+        query.address = command.address;
+        query.done = std::move(command.done);
+        queries.emplace(command.id, std::move(owned));
         ares_options options{};
         options.timeout = int(TryTimeout.count());
         options.tries = Tries;
-        if (ares_init_options(&query->channel, &options, ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES) != ARES_SUCCESS) {
-            query->channel = nullptr;
-            query->ended = true;
-            query->done(ReverseAnswer{std::nullopt, true}); // no server could be asked
-        } else {
-            sockaddr_storage host{};
-            const socklen_t length = command.address.ToSockaddr(host);
-            // NAMEREQD: without it an address that has no name "resolves" to itself. The
-            // callback may run before ares_getnameinfo returns (a name from /etc/hosts).
-            ares_getnameinfo(query->channel, reinterpret_cast<const sockaddr *>(&host), length,
-                             ARES_NI_LOOKUPHOST | ARES_NI_NAMEREQD, &Answered, query.get());
+        options.lookups = const_cast<char *>("f"); // ares_gethostbyaddr reads the hosts file only
+        if (ares_init_options(&query.channel, &options, ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES | ARES_OPT_LOOKUPS) !=
+            ARES_SUCCESS) {
+            query.channel = nullptr;
+            Finish(query, ReverseAnswer{std::nullopt, true}); // no server could be asked
+            return;
         }
-        queries.emplace(command.id, std::move(query));
+        const QByteArray bytes = AddressBytes(query.address);
+        ares_gethostbyaddr(query.channel, bytes.constData(), int(bytes.size()), FamilyOf(query.address),
+                           &FromHostsFile, &query);
     }
 
-    static void Answered(void *arg, int status, int /*timeouts*/, char *node, char * /*service*/)
+    static void FromHostsFile(void *arg, int status, int /*timeouts*/, hostent *host)
     {
-        auto *query = static_cast<Query *>(arg);
-        query->ended = true;
-        if (!query->cancelled)
-            query->done(AnswerOf(status, node));
+        auto &query = *static_cast<Query *>(arg);
+        if (query.cancelled)
+            return;
+        if (status == ARES_SUCCESS && host && host->h_name) {
+            Finish(query, ReverseAnswer{QString::fromLocal8Bit(host->h_name), false});
+            return;
+        }
+        ares_query(query.channel, PtrName(query.address).constData(), ns_c_in, ns_t_ptr, &FromDns, &query);
     }
 
-    // Destroying the channel closes its socket and ends its query (the callback runs,
-    // with nothing to report).
+    static void FromDns(void *arg, int status, int /*timeouts*/, unsigned char *reply, int length)
+    {
+        auto &query = *static_cast<Query *>(arg);
+        if (query.cancelled)
+            return;
+        if (status != ARES_SUCCESS) {
+            Finish(query, AnswerOf(status));
+            return;
+        }
+        const QByteArray bytes = AddressBytes(query.address);
+        hostent *host = nullptr;
+        ReverseAnswer answer;
+        if (ares_parse_ptr_reply(reply, length, bytes.constData(), int(bytes.size()), FamilyOf(query.address),
+                                 &host) == ARES_SUCCESS &&
+            host->h_name)
+            answer.name = QString::fromLocal8Bit(host->h_name);
+        if (host)
+            ares_free_hostent(host);
+        Finish(query, answer);
+    }
+
+    static void Finish(Query &query, const ReverseAnswer &answer)
+    {
+        query.ended = true;
+        if (!query.cancelled)
+            query.done(answer);
+    }
+
+    // Destroying the channel closes its socket and ends its query (its callback runs and
+    // sees it cancelled).
     static void Drop(Query &query)
     {
         query.cancelled = true;

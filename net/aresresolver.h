@@ -7,11 +7,11 @@
 #include <thread>
 
 // Reverse lookups through c-ares, on one thread of its own that waits on the sockets of
-// every query in flight at once. It reads the system's resolver configuration
-// (/etc/resolv.conf, and /etc/hosts before the DNS as nsswitch.conf says) as the system
-// resolver does. Each query has a channel of its own, made from those files as they are
-// then: a changed resolv.conf counts from the next lookup on, and cancelling a query
-// closes its socket, so that an answer coming after that is never read.
+// every query in flight at once. As the system resolver does, it takes a name from
+// /etc/hosts first, then asks the servers of /etc/resolv.conf. Each query has a channel
+// of its own, made from resolv.conf as it is then: a changed file counts from the next
+// lookup on, and cancelling a query closes its socket, so that an answer coming after
+// that is never read.
 class AresResolver final : public ReverseResolver {
 public:
     // Each server gets this long to answer before the query is sent again. Two tries make
