@@ -24,6 +24,13 @@ inline constexpr char SocketsCleanupError[] = "Windows Sockets error occurred in
 inline constexpr char SocketsInitFailed[] = "Sockets failed to initialize.";
 inline constexpr char NotNumericIp[] = "This is not a numeric IP";
 inline constexpr char CantResolveIp[] = "Can't resolve IP";
+// "Resolve all host address" paused: the lookups in a row that had no answer. Its detail
+// (%1: that count; %2: the addresses not yet looked up) says what Retry and Cancel do.
+inline constexpr char DnsServerSilent[] = "The DNS server does not answer.";
+inline constexpr char DnsServerSilentDetail[] =
+    "%1 lookups in a row got no answer. Retry goes on with the %2 addresses left; "
+    "Cancel ends the run and keeps the names found so far.";
+inline constexpr char ResolveAllTitle[] = "Resolve all host address";
 inline constexpr char PingSocketsNotResponding[] =
     "Windows Sockets for 32 bit Windows environments is not successfully responding.";
 inline constexpr char NoIcmpHandle[] = "Unable to Open an Icmp File Handle";
@@ -41,8 +48,10 @@ inline constexpr char LogShrank[] =
 inline constexpr char TraceTitle[] = "Trace Route";
 } // namespace Msg
 
-// Message-box styles: an OK button alone, a stop icon, an exclamation icon.
-enum MessageStyle : int { StylePlain = 0, StyleStop = 16, StyleExclamation = 48 };
+// Message-box styles: an OK button alone, a stop icon, an exclamation icon; the Retry and
+// Cancel buttons instead of OK add to an icon (StyleExclamation | StyleRetryCancel).
+enum MessageStyle : int { StylePlain = 0, StyleRetryCancel = 5, StyleStop = 16, StyleExclamation = 48 };
+inline constexpr int MessageButtonsMask = 0x0F;
 
 // One modal message. `detail` is an optional informative text shown below the
 // fixed text (for example where a log failed to load).
@@ -52,7 +61,8 @@ struct Message {
     int style = StylePlain;
     QString detail;
     // A second button beside OK, and what its click does (run before
-    // ShowMessage returns); none when empty.
+    // ShowMessage returns); none when empty. In a Retry and Cancel box, `chosen`
+    // is what Retry does; closing the box otherwise is Cancel.
     QString choice = {};
     std::function<void()> chosen = {};
 };

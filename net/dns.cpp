@@ -1,11 +1,11 @@
 #include "dns.h"
 
+#include "aresresolver.h"
 #include "messages.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+
+#include <future>
 
 bool StartSockets()
 {
@@ -21,16 +21,15 @@ uint32_t AddressFromText(const QString &text)
     return ::inet_addr(text.toLocal8Bit().constData());
 }
 
-std::optional<QString> ResolveHostName(const HostAddress &address)
+std::optional<QString> ResolveHostName(const HostAddress &address, std::chrono::milliseconds timeout)
 {
-    sockaddr_storage host{};
-    const socklen_t length = address.ToSockaddr(host);
-    char name[NI_MAXHOST] = {};
-    // NI_NAMEREQD: without it an address that has no name "resolves" to itself.
-    if (::getnameinfo(reinterpret_cast<const sockaddr *>(&host), length, name, sizeof name, nullptr, 0,
-                      NI_NAMEREQD) != 0)
-        return std::nullopt;
-    return QString::fromLocal8Bit(name);
+    std::promise<ReverseAnswer> answer; // declared first: it outlives the resolver's thread
+    std::future<ReverseAnswer> answered = answer.get_future();
+    AresResolver resolver;
+    resolver.Start(1, address, [&answer](const ReverseAnswer &reply) { answer.set_value(reply); });
+    if (answered.wait_for(timeout) != std::future_status::ready)
+        return std::nullopt; // the resolver's end cancels the query
+    return answered.get().name;
 }
 
 QString LookupHostName(QString address)

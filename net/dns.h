@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -17,9 +18,11 @@ void StopSockets();
 // the text is not a numeric address; 255.255.255.255 gives the same value.
 uint32_t AddressFromText(const QString &text);
 
-// The name of an address by a reverse lookup through the system resolver; nothing when
-// it has none. Blocks for as long as the resolver takes: call it off the window's thread.
-std::optional<QString> ResolveHostName(const HostAddress &address);
+// The name of an address by a reverse lookup through the resolver the windows use
+// (AresResolver); nothing when it has none or no answer came within `timeout`. Blocks
+// until then: call it off the window's thread.
+std::optional<QString> ResolveHostName(const HostAddress &address,
+                                       std::chrono::milliseconds timeout = std::chrono::milliseconds{5000});
 
 // The host name of an address text by a blocking reverse lookup. On failure it says why
 // in a message box and returns the text unchanged. The windows use LookupService instead.

@@ -1,38 +1,26 @@
 #include "lookupservice.h"
 
-#include "background.h"
-#include "dns.h"
+#include "aresresolver.h"
 
 #include <QCoreApplication>
 #include <QTimer>
-
-namespace {
-
-// The lookups' worker threads. The pool is never destroyed, as destroying it would wait
-// for its threads: a lookup that hangs in the resolver never holds up the program's exit.
-QThreadPool &LookupThreads()
-{
-    static QThreadPool *const threads = [] {
-        auto *pool = new QThreadPool;
-        pool->setMaxThreadCount(LookupService::MaxInFlight);
-        return pool;
-    }();
-    return *threads;
-}
-
-} // namespace
 
 LookupService &LookupService::Instance()
 {
     static QPointer<LookupService> instance;
     if (!instance)
-        instance = new LookupService(&ResolveHostName, QCoreApplication::instance());
+        instance = new LookupService(std::make_unique<AresResolver>(), QCoreApplication::instance());
     return *instance;
 }
 
-LookupService::LookupService(Resolver resolver, QObject *parent)
+LookupService::LookupService(std::unique_ptr<ReverseResolver> resolver, QObject *parent)
     : QObject(parent), resolver_(std::move(resolver))
 {
+}
+
+LookupService::~LookupService()
+{
+    resolver_.reset(); // no answer is handed over once this is gone
 }
 
 QString LookupService::Key(const HostAddress &address)
@@ -55,6 +43,7 @@ void LookupService::Lookup(const HostAddress &address, QObject *context, Callbac
         Enqueue(key, priority); // ahead of the bulk; the copy further back is skipped later
     }
     it->waiters.append(Waiter{context, std::move(done)});
+    Watch(context);
     if (priority == Priority::Interactive)
         StartTimer(key, it->id); // the user's wait counts from the request
     StartQueued();
@@ -87,6 +76,32 @@ bool LookupService::HasLiveWaiter(const Pending &pending)
     return false;
 }
 
+void LookupService::Watch(QObject *context)
+{
+    if (!context || watched_.contains(context))
+        return;
+    watched_.insert(context);
+    connect(context, &QObject::destroyed, this, [this, context] {
+        watched_.remove(context);
+        // Queued: a widget reports its end before the guards of its waiters are cleared.
+        QMetaObject::invokeMethod(this, &LookupService::DropAbandoned, Qt::QueuedConnection);
+    });
+}
+
+void LookupService::DropAbandoned()
+{
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        if (!it->running || HasLiveWaiter(*it)) {
+            ++it;
+            continue;
+        }
+        resolver_->Cancel(it->id);
+        --inFlight_;
+        it = pending_.erase(it);
+    }
+    StartQueued();
+}
+
 void LookupService::StartQueued()
 {
     while (inFlight_ < MaxInFlight && !queue_.empty()) {
@@ -102,10 +117,12 @@ void LookupService::StartQueued()
         it->running = true;
         ++inFlight_;
         StartTimer(key, it->id);
-        // The answer comes back on this thread, and not at all once the service is gone.
-        RunInBackground(
-            &LookupThreads(), this, [resolver = resolver_, address = it->address] { return resolver(address); },
-            [this, key, id = it->id](const std::optional<QString> &name) { Finished(key, id, name); });
+        // The resolver answers on its own thread; the answer is handled on this one, and
+        // not at all once the service is gone (the resolver goes first).
+        resolver_->Start(it->id, it->address, [this, key, id = it->id](const ReverseAnswer &answer) {
+            QMetaObject::invokeMethod(this, [this, key, id, answer] { Finished(key, id, answer); },
+                                      Qt::QueuedConnection);
+        });
     }
 }
 
@@ -120,21 +137,22 @@ void LookupService::TimedOut(const QString &key, quint64 id)
     const auto it = pending_.constFind(key);
     if (it == pending_.constEnd() || it->id != id)
         return;
+    if (it->running)
+        resolver_->Cancel(id);
     Remember(key, std::nullopt);
-    Answer(key, std::nullopt);
+    Answer(key, ReverseAnswer{std::nullopt, true});
 }
 
-void LookupService::Finished(const QString &key, quint64 id, const std::optional<QString> &name)
+void LookupService::Finished(const QString &key, quint64 id, const ReverseAnswer &answer)
 {
-    --inFlight_;
-    // A late answer still teaches the cache; a late failure keeps the one already noted.
-    const auto known = cache_.constFind(key);
-    if (name || known == cache_.constEnd() || known->name)
-        Remember(key, name);
+    // A name that arrives just after the timeout still teaches the cache.
+    if (answer.name)
+        Remember(key, answer.name);
     const auto it = pending_.constFind(key);
-    if (it != pending_.constEnd() && (it->id == id || !it->running))
-        Answer(key, name);
-    StartQueued();
+    if (it == pending_.constEnd() || it->id != id || !it->running)
+        return; // timed out before the answer came
+    Remember(key, answer.name);
+    Answer(key, answer);
 }
 
 void LookupService::Remember(const QString &key, const std::optional<QString> &name)
@@ -142,10 +160,14 @@ void LookupService::Remember(const QString &key, const std::optional<QString> &n
     cache_.insert(key, CacheEntry{name, Clock::now()});
 }
 
-void LookupService::Answer(const QString &key, const std::optional<QString> &name)
+void LookupService::Answer(const QString &key, const ReverseAnswer &reply)
 {
     const Pending pending = pending_.take(key);
-    const LookupAnswer answer{pending.address, name};
+    if (pending.running) {
+        --inFlight_;
+        StartQueued(); // before the waiters, which may hold this thread in a message box
+    }
+    const LookupAnswer answer{pending.address, reply.name, reply.noAnswer};
     for (const Waiter &waiter : pending.waiters) {
         if (waiter.context)
             waiter.done(answer);

@@ -1,16 +1,19 @@
 #pragma once
 
 #include "hostaddress.h"
+#include "reverseresolver.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // What a reverse lookup found.
@@ -18,20 +21,23 @@ struct LookupAnswer {
     HostAddress address;
     // The name; nothing when the address has none or no answer came within the timeout.
     std::optional<QString> name;
+    // No answer came from the DNS server (within the timeout, or no server took the
+    // query). Never set for an answer from the cache.
+    bool noAnswer = false;
 };
 
-// Reverse lookups for the windows, off their thread. Each address is looked up on one of
-// at most 16 worker threads through the system resolver; the answer comes back on the
-// thread that asked. Answers and failures stay in a cache for the session (failures for a
-// minute), so asking again is instant. A lookup without an answer after 5 s counts as failed.
+// Reverse lookups for the windows, off their thread: at most 16 at a time go to the
+// resolver (c-ares, which holds no thread per lookup); the answer comes back on the thread
+// that asked. Answers and failures stay in a cache for the session (failures for a
+// minute), so asking again is instant. A lookup without an answer after 5 s counts as
+// failed, and is cancelled in the resolver at once: its place goes to the next lookup.
 //
 // A request lives as long as the object given as its context: delete the context and its
-// answers are dropped, and its lookups not yet started are never sent.
+// answers are dropped, its lookups not yet started are never sent, and those in flight
+// for it alone are cancelled.
 class LookupService : public QObject {
     Q_OBJECT
 public:
-    // The resolver runs on the worker threads.
-    using Resolver = std::function<std::optional<QString>(const HostAddress &)>;
     using Callback = std::function<void(const LookupAnswer &)>;
     enum class Priority {
         Interactive, // a user waits for this one: it goes before the bulk lookups
@@ -42,10 +48,11 @@ public:
     static constexpr std::chrono::milliseconds DefaultTimeout{5000};
     static constexpr std::chrono::milliseconds DefaultFailureLifetime{60000};
 
-    // The one service of the program, on the system resolver.
+    // The one service of the program, on c-ares.
     static LookupService &Instance();
 
-    explicit LookupService(Resolver resolver, QObject *parent = nullptr);
+    explicit LookupService(std::unique_ptr<ReverseResolver> resolver, QObject *parent = nullptr);
+    ~LookupService() override;
 
     // Asks for the name of `address`. `done` runs on this thread while `context` lives:
     // at once, before Lookup returns, when the cache knows the answer; later otherwise.
@@ -54,7 +61,7 @@ public:
     // The cached answer, if any: the name, or nothing inside for a remembered failure.
     std::optional<std::optional<QString>> Cached(const HostAddress &address) const;
 
-    // Lookups running on the workers now (a timed-out one counts until its worker is free).
+    // Lookups the resolver works on now (a timed-out one no longer counts).
     int InFlight() const { return inFlight_; }
     int Queued() const { return int(queue_.size()); }
 
@@ -84,17 +91,23 @@ private:
     void Enqueue(const QString &key, Priority priority);
     void StartQueued();
     void StartTimer(const QString &key, quint64 id);
-    void Finished(const QString &key, quint64 id, const std::optional<QString> &name);
+    void Finished(const QString &key, quint64 id, const ReverseAnswer &answer);
     void TimedOut(const QString &key, quint64 id);
     void Remember(const QString &key, const std::optional<QString> &name);
-    // Hands the answer to the live waiters of the pending lookup and forgets it.
-    void Answer(const QString &key, const std::optional<QString> &name);
+    // Hands the answer to the live waiters of the pending lookup and forgets it; its
+    // place in the resolver, if it had one, goes to the next lookup.
+    void Answer(const QString &key, const ReverseAnswer &answer);
     static bool HasLiveWaiter(const Pending &pending);
+    // Notes when `context` goes, so that its lookups in flight stop holding their places.
+    void Watch(QObject *context);
+    // Cancels the lookups in flight that nobody waits for any more.
+    void DropAbandoned();
 
-    const Resolver resolver_;
+    std::unique_ptr<ReverseResolver> resolver_;
     QHash<QString, Pending> pending_;
     std::deque<QString> queue_;
     QHash<QString, CacheEntry> cache_;
+    QSet<const QObject *> watched_;
     int inFlight_ = 0;
     quint64 nextId_ = 1;
     std::chrono::milliseconds timeout_ = DefaultTimeout;

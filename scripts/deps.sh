@@ -6,7 +6,7 @@ packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock
           libbenchmark-dev xvfb xauth iproute2 util-linux procps dnsmasq-base iputils-ping python3 netbase
           fonts-liberation dbus at-spi2-core python3-pyatspi xdotool
           desktop-file-utils appstream dpkg-dev file man-db
-          zlib1g-dev liblzma-dev libbz2-dev libzstd-dev gzip xz-utils bzip2 zstd
+          zlib1g-dev liblzma-dev libbz2-dev libzstd-dev gzip xz-utils bzip2 zstd libc-ares-dev
           libmaxminddb-dev libgeoip-dev geoip-database libmaxmind-db-writer-perl geoip-bin)
 missing=()
 for p in "${packages[@]}"; do

@@ -56,7 +56,7 @@ QStringList HelpLines()
         QString(),
         QStringLiteral(" Known defects :"),
         QStringLiteral("  - Sorting a very large log holds the window until the sort ends"),
-        QStringLiteral("  - Resolve all waits for each lookup that the DNS server leaves unanswered"),
+        QStringLiteral("  - A name that the DNS server gives only after more than 5 s is missed"),
         QStringLiteral("  - The Summary's tables cut long owner paths even where they would fit"),
         QString(),
         QStringLiteral(" Acknowledgements :"),

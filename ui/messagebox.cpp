@@ -9,7 +9,7 @@ namespace {
 
 QMessageBox::Icon IconOfStyle(int style)
 {
-    switch (style) {
+    switch (style & ~MessageButtonsMask) {
     case StyleStop:
         return QMessageBox::Critical;
     case StyleExclamation:
@@ -19,13 +19,26 @@ QMessageBox::Icon IconOfStyle(int style)
     }
 }
 
+bool AsksRetryOrCancel(int style)
+{
+    return (style & MessageButtonsMask) == StyleRetryCancel;
+}
+
 void ShowMessageBox(const Message &message)
 {
-    QMessageBox box(IconOfStyle(message.style), message.title, message.text, QMessageBox::Ok,
+    const bool retryOrCancel = AsksRetryOrCancel(message.style);
+    QMessageBox box(IconOfStyle(message.style), message.title, message.text,
+                    retryOrCancel ? QMessageBox::Retry | QMessageBox::Cancel : QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setObjectName(QStringLiteral("MessageBox"));
     if (!message.detail.isEmpty())
         box.setInformativeText(message.detail);
+    if (retryOrCancel) {
+        box.setDefaultButton(QMessageBox::Retry);
+        if (box.exec() == QMessageBox::Retry && message.chosen)
+            message.chosen();
+        return;
+    }
     const QAbstractButton *choice =
         message.choice.isEmpty() ? nullptr : box.addButton(message.choice, QMessageBox::AcceptRole);
     box.exec();

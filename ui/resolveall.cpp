@@ -1,6 +1,7 @@
 #include "resolveall.h"
 
 #include "lookupservice.h"
+#include "messages.h"
 #include "textmatch.h"
 
 #include <QProgressDialog>
@@ -16,7 +17,7 @@ ResolveAll::ResolveAll(const QStringList &addresses, HostNames &names, QWidget *
     progress_ = new QProgressDialog(QStringLiteral("Resolving host addresses..."), QStringLiteral("Cancel"), 0,
                                     Total(), window);
     progress_->setObjectName(QStringLiteral("ResolveAllProgress"));
-    progress_->setWindowTitle(QStringLiteral("Resolve all host address"));
+    progress_->setWindowTitle(QString::fromLatin1(Msg::ResolveAllTitle));
     progress_->setWindowModality(Qt::NonModal); // the list stays usable meanwhile
     progress_->setMinimumDuration(0);
     progress_->setAutoClose(false);
@@ -38,23 +39,9 @@ void ResolveAll::Start()
     progress_->setValue(0);
     progress_->show();
     refresh_.start();
-    LookupService &service = LookupService::Instance();
-    const QPointer<ResolveAll> self(this);
-    for (const QString &address : std::as_const(addresses_)) {
-        // The cell keeps its spaces (an ICMP source has a leading one); the lookup does not.
-        const std::optional<HostAddress> value = ParseHostAddress(TrimSpaces(address));
-        if (!value) {
-            Answered(address, std::nullopt);
-            continue;
-        }
-        service.Lookup(
-            *value, requests_, [this, address](const LookupAnswer &answer) { Answered(address, answer.name); },
-            LookupService::Priority::Bulk);
-        if (!self || finished_)
-            return;
-    }
     if (addresses_.isEmpty())
         QTimer::singleShot(0, this, [this] { Finish(false); });
+    SendMore();
 }
 
 void ResolveAll::Cancel()
@@ -63,7 +50,43 @@ void ResolveAll::Cancel()
         Finish(true);
 }
 
-void ResolveAll::Answered(const QString &address, const std::optional<QString> &name)
+void ResolveAll::SendMore()
+{
+    if (sending_)
+        return; // an answer from the cache, inside the loop below: the loop goes on
+    sending_ = true;
+    LookupService &service = LookupService::Instance();
+    const QPointer<ResolveAll> self(this);
+    while (!paused_ && !finished_ && outstanding_ < SendLimit() && next_ < Total()) {
+        const QString address = addresses_[next_++];
+        // The cell keeps its spaces (an ICMP source has a leading one); the lookup does not.
+        const std::optional<HostAddress> value = ParseHostAddress(TrimSpaces(address));
+        if (!value) {
+            Answered(address, std::nullopt, false);
+            continue;
+        }
+        ++outstanding_;
+        service.Lookup(
+            *value, requests_,
+            [this, address](const LookupAnswer &answer) {
+                --outstanding_;
+                Answered(address, answer.name, answer.noAnswer);
+            },
+            LookupService::Priority::Bulk);
+        if (!self)
+            return;
+    }
+    sending_ = false;
+}
+
+int ResolveAll::SendLimit() const
+{
+    // While time-outs follow each other, never more out than it takes to reach the pause:
+    // the pause then finds nothing in flight, and "the addresses left" are exactly those.
+    return std::min(LookupService::MaxInFlight, SilentLimit - silentInARow_);
+}
+
+void ResolveAll::Answered(const QString &address, const std::optional<QString> &name, bool noAnswer)
 {
     if (finished_)
         return;
@@ -72,8 +95,43 @@ void ResolveAll::Answered(const QString &address, const std::optional<QString> &
         newNames_ = true;
     }
     ++done_;
-    if (done_ == Total())
+    silentInARow_ = noAnswer ? silentInARow_ + 1 : 0;
+    if (done_ == Total()) {
         QTimer::singleShot(0, this, [this] { Finish(false); });
+        return;
+    }
+    if (paused_)
+        return;
+    if (silentInARow_ >= SilentLimit) {
+        paused_ = true;
+        // Not from inside an answer: the box holds this thread in its own event loop.
+        QTimer::singleShot(0, this, &ResolveAll::AskWhetherToGoOn);
+        return;
+    }
+    SendMore();
+}
+
+void ResolveAll::AskWhetherToGoOn()
+{
+    if (finished_)
+        return;
+    Refresh(); // the progress and the list show where the run stopped
+    Message message{QString::fromLatin1(Msg::DnsServerSilent), QString::fromLatin1(Msg::ResolveAllTitle),
+                    StyleExclamation | StyleRetryCancel,
+                    QString::fromLatin1(Msg::DnsServerSilentDetail).arg(silentInARow_).arg(Total() - next_)};
+    bool retry = false;
+    message.chosen = [&retry] { retry = true; };
+    const QPointer<ResolveAll> self(this);
+    ShowMessage(message);
+    if (!self || finished_)
+        return; // closed, or every answer came, while the box was open
+    if (!retry) {
+        Finish(true);
+        return;
+    }
+    paused_ = false;
+    silentInARow_ = 0;
+    SendMore();
 }
 
 void ResolveAll::Refresh()

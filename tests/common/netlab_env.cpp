@@ -84,3 +84,18 @@ DnsServerPause::~DnsServerPause()
     if (pid_ > 0)
         ::kill(pid_, SIGCONT);
 }
+
+QList<LabHost> LabBulkHosts(qsizetype count)
+{
+    // The lab writes its list as "address name" lines.
+    QList<LabHost> hosts;
+    QFile file(qEnvironmentVariable("NETLAB_BULK_HOSTS"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return hosts;
+    while (hosts.size() < count && !file.atEnd()) {
+        const QStringList parts = QString::fromLatin1(file.readLine()).simplified().split(QLatin1Char(' '));
+        if (parts.size() == 2)
+            hosts.append({parts[0], parts[1]});
+    }
+    return hosts;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -51,3 +52,11 @@ public:
 private:
     int pid_ = 0;
 };
+
+// An address of the lab's DNS server with its name (no host answers at it).
+struct LabHost {
+    QString address;
+    QString name;
+};
+// The first `count` of the lab's 10,000 bulk names (fewer when the lab has no list).
+QList<LabHost> LabBulkHosts(qsizetype count);

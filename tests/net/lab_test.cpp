@@ -1,6 +1,7 @@
 // Ping, the ICMP layer and reverse lookups against the namespace lab: routers that
 // report expired TTLs, unreachable and silent addresses, a slow responder and a DNS
 // server with PTR records. Runs only inside the lab's client namespace.
+#include "aresresolver.h"
 #include "dns.h"
 #include "icmp.h"
 #include "messagerecorder.h"
@@ -13,6 +14,9 @@
 
 #include <arpa/inet.h>
 
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -108,6 +112,103 @@ TEST_F(Lab, LookupWithoutNameSaysSoAndKeepsTheAddress)
     EXPECT_EQ(recorder.messages[0].text, Msg::CantResolveIp);
     EXPECT_EQ(recorder.messages[0].title, AppTitle);
     EXPECT_EQ(recorder.messages[0].style, StylePlain);
+}
+
+// The answers an AresResolver hands over on its own thread, by a key of the test's.
+class Collected {
+public:
+    ReverseResolver::Done Into(const QString &key)
+    {
+        return [this, key](const ReverseAnswer &answer) {
+            const std::lock_guard lock(mutex_);
+            answers_.emplace(key, answer);
+            arrived_.notify_all();
+        };
+    }
+    bool WaitFor(size_t count, std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(mutex_);
+        return arrived_.wait_for(lock, limit, [&] { return answers_.size() >= count; });
+    }
+    std::map<QString, ReverseAnswer> Answers()
+    {
+        const std::lock_guard lock(mutex_);
+        return answers_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::map<QString, ReverseAnswer> answers_;
+};
+
+template <typename Condition>
+bool Eventually(Condition condition, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// A name, and no name, are both answers; neither says the server was silent.
+TEST_F(Lab, AresResolverTellsANameFromNoName)
+{
+    struct Case {
+        QString address;
+        std::optional<QString> name;
+    };
+    const Case cases[] = {{L().target, L().targetName}, {L().hop1, L().hop1Name}, {L().unnamed, std::nullopt},
+                          {L().target6, L().targetName}, {L().unnamed6, std::nullopt}};
+    AresResolver resolver;
+    Collected collected;
+    quint64 id = 0;
+    for (const Case &c : cases)
+        resolver.Start(++id, *ParseHostAddress(c.address), collected.Into(c.address));
+    ASSERT_TRUE(collected.WaitFor(std::size(cases), 5s));
+    const auto answers = collected.Answers();
+    for (const Case &c : cases) {
+        EXPECT_EQ(answers.at(c.address).name, c.name) << c.address.toStdString();
+        EXPECT_FALSE(answers.at(c.address).noAnswer) << c.address.toStdString();
+    }
+    EXPECT_TRUE(Eventually([&] { return resolver.Running() == 0; }, 1s));
+}
+
+// With the DNS server silent, cancelled lookups end at once and never answer, even once
+// the server speaks again; one left alone gives up after its tries, as "no answer".
+TEST_F(Lab, AresResolverCancelsUnderASilentServer)
+{
+    const QList<LabHost> hosts = LabBulkHosts(33);
+    ASSERT_EQ(hosts.size(), 33);
+    const auto address = [&](int i) { return *ParseHostAddress(hosts[i].address); };
+    AresResolver resolver;
+    Collected collected;
+    {
+        const DnsServerPause pause(L().dnsPidFile);
+        ASSERT_TRUE(pause.IsPaused());
+        for (int i = 0; i < 33; ++i)
+            resolver.Start(quint64(i + 1), address(i), collected.Into(hosts[i].address));
+        std::this_thread::sleep_for(1s);
+        EXPECT_TRUE(collected.Answers().empty());
+        EXPECT_EQ(resolver.Running(), 33);
+        for (int i = 0; i < 32; ++i)
+            resolver.Cancel(quint64(i + 1));
+        EXPECT_TRUE(Eventually([&] { return resolver.Running() == 1; }, 500ms));
+        // Two tries: 2.5 s, then twice that.
+        ASSERT_TRUE(collected.WaitFor(1, 12s));
+        const auto answers = collected.Answers();
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers.at(hosts[32].address).name, std::nullopt);
+        EXPECT_TRUE(answers.at(hosts[32].address).noAnswer);
+    }
+    resolver.Start(100, address(0), collected.Into("again"));
+    ASSERT_TRUE(collected.WaitFor(2, 5s));
+    EXPECT_EQ(collected.Answers().at("again").name, std::optional<QString>(hosts[0].name));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(collected.Answers().size(), 2u);
 }
 
 // The ICMP layer itself, once per socket kind that this process may open.
