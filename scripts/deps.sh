@@ -6,7 +6,8 @@ packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock
           libbenchmark-dev xvfb xauth iproute2 util-linux procps dnsmasq-base iputils-ping python3 netbase
           fonts-liberation dbus at-spi2-core python3-pyatspi xdotool
           desktop-file-utils appstream dpkg-dev file man-db
-          zlib1g-dev liblzma-dev libbz2-dev libzstd-dev gzip xz-utils bzip2 zstd)
+          zlib1g-dev liblzma-dev libbz2-dev libzstd-dev gzip xz-utils bzip2 zstd
+          libsystemd-dev systemd-journal-remote)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -41,14 +41,14 @@ public:
                  const ParsedLine &parsed) override
     {
         writeHeaderOnce();
-        writer_.writeRow(cells_.read(line, encoding, parsed), parsed.isDeny);
+        writer_.writeRow(cells_.read(line, encoding, parsed), parsed.isDeny, lineFor(line, encoding));
     }
 
-    void addEntry(std::string_view, qint64, LineEncoding encoding, const MappedLine &entry,
+    void addEntry(std::string_view line, qint64, LineEncoding encoding, const MappedLine &entry,
                   const EntryContext &) override
     {
         writeHeaderOnce();
-        writer_.writeRow(cells_.read(entry.cells, encoding), entry.isDeny());
+        writer_.writeRow(cells_.read(entry.cells, encoding), entry.isDeny(), lineFor(line, encoding));
     }
 
     // Once the output has failed, reading on would be wasted work.
@@ -60,6 +60,11 @@ public:
     }
 
 private:
+    std::string_view lineFor(std::string_view line, LineEncoding encoding)
+    {
+        return writer_.wantsLine() ? cells_.line(line, encoding) : std::string_view();
+    }
+
     RowWriter &writer_;
     OutputBuffer &out_;
     bool flushEachRead_ = false;
@@ -100,10 +105,11 @@ ReadOptions ReadOptionsFor(const QStringList &paths, InputFormat input)
     return options;
 }
 
-int RunExport(const QStringList &paths, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err)
+int RunExport(const QStringList &paths, InputFormat input, ExportFormat format, const ExportFields &fields,
+              std::FILE *out, std::FILE *err)
 {
     OutputBuffer buffer(out);
-    RowWriter writer(format, buffer);
+    RowWriter writer(format, buffer, fields);
     ExportSink sink(writer, buffer);
     QByteArray scratch;
     const LoadResult result = ReadLog(paths.last(), scratch, ReadOptionsFor(paths, input), sink);
@@ -116,10 +122,11 @@ namespace {
 
 // A pipe or a device has no name to follow through rotation: it is read as
 // the lines come, and the export ends where it ends.
-int ExportStream(const QString &path, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err)
+int ExportStream(const QString &path, InputFormat input, ExportFormat format, const ExportFields &fields,
+                 std::FILE *out, std::FILE *err)
 {
     OutputBuffer buffer(out);
-    RowWriter writer(format, buffer);
+    RowWriter writer(format, buffer, fields);
     ExportSink sink(writer, buffer, true);
     sink.writeHeaderOnce();
     QByteArray scratch;
@@ -129,12 +136,13 @@ int ExportStream(const QString &path, InputFormat input, ExportFormat format, st
 
 } // namespace
 
-int RunExportFollow(const QStringList &paths, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err)
+int RunExportFollow(const QStringList &paths, InputFormat input, ExportFormat format, const ExportFields &fields,
+                    std::FILE *out, std::FILE *err)
 {
     const QString &path = paths.last();
     // A compressed log is never appended to: it is written once, as without --follow.
     if (CompressionOfFile(path) != Compression::None)
-        return RunExport(paths, input, format, out, err);
+        return RunExport(paths, input, format, fields, out, err);
     struct stat file {};
     if (::stat(NativeFromPath(path).constData(), &file) != 0) {
         LoadError missing;
@@ -144,9 +152,9 @@ int RunExportFollow(const QStringList &paths, InputFormat input, ExportFormat fo
         return ExitLoadFailed;
     }
     if (!S_ISREG(file.st_mode) && !S_ISDIR(file.st_mode))
-        return ExportStream(path, input, format, out, err);
+        return ExportStream(path, input, format, fields, out, err);
     OutputBuffer buffer(out);
-    RowWriter writer(format, buffer);
+    RowWriter writer(format, buffer, fields);
     writer.writeHeader();
     // The older files of a set first, then the live one followed from its start.
     if (paths.size() > 1) {
@@ -166,8 +174,11 @@ int RunExportFollow(const QStringList &paths, InputFormat input, ExportFormat fo
     Utf8CellReader cells;
     QObject::connect(&session, &LogSession::liveRowsArrived, [&](RowId firstNew, const RequestCounters &) {
         const LogTable &table = session.table();
-        for (RowId id = firstNew; id < table.nextRowId(); ++id)
-            writer.writeRow(cells.read(table.cellsBytes(id), table.encoding(id)), table.isDeny(id));
+        for (RowId id = firstNew; id < table.nextRowId(); ++id) {
+            const LineEncoding encoding = table.encoding(id);
+            writer.writeRow(cells.read(table.cellsBytes(id), encoding), table.isDeny(id),
+                            writer.wantsLine() ? cells.line(table.lineBytes(id), encoding) : std::string_view());
+        }
         if (!buffer.flush())
             QCoreApplication::exit(ExitLoadFailed);
     });

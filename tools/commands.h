@@ -21,10 +21,12 @@ int FinishCommand(OutputBuffer &out, const LoadResult &result, std::FILE *err);
 // How a load reads them: the files before the last as the earlier ones.
 ReadOptions ReadOptionsFor(const QStringList &paths, InputFormat input);
 
-// Writes one row per entry of the log at `path` to `out`, in file order. When
+// Writes one row per entry of the log at `path` to `out`, in file order, with
+// `fields` (empty: the format's default ones). When
 // the log fails to load, the rows before the bad line are written, then one
 // line naming file, line and cause goes to `err`.
-int RunExport(const QStringList &paths, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err);
+int RunExport(const QStringList &paths, InputFormat input, ExportFormat format, const ExportFields &fields,
+              std::FILE *out, std::FILE *err);
 
 // Writes every line of the log at `path` to `out` as RunExport does, then each
 // line appended to it, through rotation and truncation, until SIGINT or
@@ -32,7 +34,8 @@ int RunExport(const QStringList &paths, InputFormat input, ExportFormat format, 
 // does not fit the format is skipped with a note on `err`. A pipe or device
 // (- for standard input) is read until it ends, as RunExport reads it, its
 // rows written as they come. Needs a QCoreApplication.
-int RunExportFollow(const QStringList &paths, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err);
+int RunExportFollow(const QStringList &paths, InputFormat input, ExportFormat format, const ExportFields &fields,
+                    std::FILE *out, std::FILE *err);
 
 // Writes the request counts of the log at `path` to `out`, one "Name N" per
 // line, and "Skipped N" last when a log of another format had lines that were

@@ -26,9 +26,9 @@ using TwipsLayout::Place;
 
 namespace {
 
-// Start widths of the eleven columns, in twips.
+// Start widths of the log's columns, in twips.
 constexpr std::array<int, ColumnCount> StartWidthsTwips = {800, 2000, 3000, 1440, 1000, 1000,
-                                                            1440, 800,  1440, 800,  6000};
+                                                            1440, 800,  1440, 800,  6000, 1440};
 
 // The windows' faces (Tahoma, MS Sans Serif, Arial) are rarely on a Linux
 // desktop. Liberation Sans (fonts-liberation) has Arial's metrics and keeps
