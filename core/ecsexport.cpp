@@ -122,15 +122,44 @@ void AddOwner(EcsObject &object, std::string_view owner)
     }
 }
 
+// The offset of a line that starts with an ISO 8601 time that names one
+// ("2026-12-14T09:15:00.104233+01:00 host kernel: ..." of rsyslog and of the
+// journal), in seconds; nothing for any other line.
+std::optional<int> OffsetOfIsoLine(std::string_view line)
+{
+    if (line.size() < 20 || line[4] != '-' || line[10] != 'T' || line[13] != ':' || line[16] != ':')
+        return std::nullopt;
+    size_t at = 19;
+    if (at < line.size() && line[at] == '.') {
+        while (++at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]))) {
+        }
+    }
+    const std::string_view zone = line.substr(at, line.find(' ', at) - at);
+    if (zone == "Z")
+        return 0;
+    const bool colon = zone.size() == 6 && zone[3] == ':';
+    if ((zone.size() != 5 && !colon) || (zone[0] != '+' && zone[0] != '-'))
+        return std::nullopt;
+    const std::string digits = std::string(zone.substr(1, 2)) + std::string(zone.substr(colon ? 4 : 3, 2));
+    if (!std::all_of(digits.begin(), digits.end(), ::isdigit))
+        return std::nullopt;
+    const int minutes = std::stoi(digits.substr(0, 2)) * 60 + std::stoi(digits.substr(2, 2));
+    return (zone[0] == '-' ? -minutes : minutes) * 60;
+}
+
 } // namespace
 
-std::string EcsTimestamp(std::string_view dateCell)
+std::string EcsTimestamp(std::string_view dateCell, std::string_view line)
 {
     const std::optional<LogSeconds> seconds = ParseLogDate(dateCell);
     if (!seconds)
         return {};
     const LogDateParts parts = SplitLogSeconds(*seconds);
-    const QDateTime local(QDate(parts.year, parts.month, parts.day), QTime(parts.hour, parts.minute, parts.second));
+    const QDate date(parts.year, parts.month, parts.day);
+    const QTime time(parts.hour, parts.minute, parts.second);
+    if (const std::optional<int> offset = OffsetOfIsoLine(line))
+        return QDateTime(date, time, Qt::OffsetFromUTC, *offset).toString(Qt::ISODate).toStdString();
+    const QDateTime local(date, time);
     if (!local.isValid())
         return {};
     return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate).toStdString();
@@ -139,7 +168,7 @@ std::string EcsTimestamp(std::string_view dateCell)
 void AppendEcsRecord(std::string &out, const RowCells &cells, bool isDeny, std::string_view line)
 {
     EcsObject object(out);
-    if (const std::string timestamp = EcsTimestamp(cells[ColDate]); !timestamp.empty())
+    if (const std::string timestamp = EcsTimestamp(cells[ColDate], line); !timestamp.empty())
         object.string("@timestamp", timestamp);
     object.raw("event.kind", "\"event\"");
     object.raw("event.category", "[\"network\"]");

@@ -52,6 +52,7 @@ private:
     int next_ = 0; // the next path to open
     QFile file_;
     std::unique_ptr<DecompressingReader> reader_;
+    bool regular_ = true; // the file open now; a pipe or device is read as its bytes come
     std::vector<SourceFile> files_;
     QDateTime firstModified_;
     qint64 streamPosition_ = 0;
