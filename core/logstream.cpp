@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,7 +123,21 @@ bool LogStream::openNext(LoadResult &result)
 
 bool LogStream::isPlainFile() const
 {
-    return paths_.size() == 1 && !reader_;
+    return paths_.size() == 1 && !reader_ && regular_;
+}
+
+bool LogStream::waitReadable(int timeoutMs) const
+{
+    if (regular_ || !file_.isOpen())
+        return true;
+    pollfd ready{file_.handle(), POLLIN, 0};
+    return ::poll(&ready, 1, timeoutMs) != 0;
+}
+
+bool IsOpenStreamPath(const QString &path)
+{
+    return path == QLatin1String("/dev/stdin") || path.startsWith(QLatin1String("/dev/fd/"))
+           || path.startsWith(QLatin1String("/proc/self/fd/"));
 }
 
 bool LogStream::seek(qint64 offset, LoadResult &result)

@@ -165,6 +165,8 @@ void Form1::CreateListView()
         header->resizeSection(
             column, TwipsLayout::TwipsRect(0, 0, StartWidthsTwips[size_t(column)], 0, logicalDpiX()).width());
     }
+    // Host shows once the log names a second host (ShowHostColumnIfMany).
+    ListView1->setColumnHidden(ColHost, true);
     // The host-name columns show once "Resolve all host address" has run.
     for (int column : {ColFromName, ColToName}) {
         header->resizeSection(column, TwipsLayout::TwipsRect(0, 0, 2000, 0, logicalDpiX()).width());
