@@ -3,7 +3,7 @@
 const QString &LogRecord::cell(int column) const
 {
     const std::array<const QString *, ColumnCount> cells = {
-        &Type, &Date, &Rule, &Action, &Direction, &Protocol, &From, &PortFrom, &To, &PortTo, &Owner,
+        &Type, &Date, &Rule, &Action, &Direction, &Protocol, &From, &PortFrom, &To, &PortTo, &Owner, &Host,
     };
     return *cells.at(column);
 }

@@ -1,11 +1,15 @@
 #include "exportformat.h"
 
+#include "ecsexport.h"
+
+#include <QByteArrayView>
+
 namespace {
 
 // JSON keys: the record's field names (the two port columns share a header).
-constexpr std::array<std::string_view, ColumnCount> JsonKeys = {
+constexpr std::array<std::string_view, ColumnCount + 1> JsonKeys = {
     "Type", "Date", "Rule", "Action", "Direction", "Protocol",
-    "From", "PortFrom", "To", "PortTo", "Owner",
+    "From", "PortFrom", "To", "PortTo", "Owner", "Host", "IsDeny",
 };
 
 std::string_view BoolText(bool value)
@@ -23,41 +27,85 @@ std::optional<ExportFormat> ExportFormatNamed(std::string_view name)
         return ExportFormat::Tsv;
     if (name == "json")
         return ExportFormat::Json;
+    if (name == "ecs")
+        return ExportFormat::Ecs;
     return std::nullopt;
+}
+
+std::string_view ExportFieldKey(int field)
+{
+    return JsonKeys.at(size_t(field));
+}
+
+ExportFields DefaultExportFields(ExportFormat format)
+{
+    const int columns = format == ExportFormat::Json ? ColumnCount : BaseColumnCount;
+    ExportFields fields;
+    for (int column = 0; column < columns; ++column)
+        fields.push_back(column);
+    fields.push_back(IsDenyField);
+    return fields;
+}
+
+std::optional<ExportFields> ExportFieldsNamed(std::string_view list, std::string &bad)
+{
+    ExportFields fields;
+    while (true) {
+        const size_t comma = list.find(',');
+        const std::string_view name = list.substr(0, comma);
+        const auto key = std::find_if(JsonKeys.begin(), JsonKeys.end(), [&](std::string_view known) {
+            return QByteArrayView(known).compare(QByteArrayView(name), Qt::CaseInsensitive) == 0;
+        });
+        if (key == JsonKeys.end()) {
+            bad = name;
+            return std::nullopt;
+        }
+        fields.push_back(int(key - JsonKeys.begin()));
+        if (comma == std::string_view::npos)
+            return fields;
+        list.remove_prefix(comma + 1);
+    }
 }
 
 void RowWriter::writeHeader(bool enriched)
 {
-    if (format_ == ExportFormat::Json)
+    if (format_ == ExportFormat::Json || format_ == ExportFormat::Ecs)
         return;
     const char separator = format_ == ExportFormat::Csv ? ',' : '\t';
-    for (const char *header : ColumnHeaders) {
-        writeField(header);
-        out_.append(separator);
-    }
-    writeField("IsDeny");
-    if (enriched) {
-        for (std::string_view key : AddressFieldKeys) {
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        if (i > 0)
             out_.append(separator);
-            writeField(key);
-        }
+        writeField(fields_[i] == IsDenyField ? "IsDeny" : ColumnHeaders[size_t(fields_[i])]);
+    }
+    for (std::string_view key : AddressFieldKeys) {
+        if (!enriched)
+            break;
+        out_.append(separator);
+        writeField(key);
     }
     endRecord();
 }
 
-void RowWriter::writeRow(const RowCells &cells, bool isDeny, const AddressCells *address)
+void RowWriter::writeRow(const RowCells &cells, bool isDeny, std::string_view line, const AddressCells *address)
 {
+    if (format_ == ExportFormat::Ecs) {
+        scratch_.clear();
+        AppendEcsRecord(scratch_, cells, isDeny, line);
+        out_.append(scratch_);
+        return;
+    }
     if (format_ == ExportFormat::Json) {
         char opening = '{';
-        for (int column = 0; column < ColumnCount; ++column) {
+        for (const int field : fields_) {
             out_.append(opening);
             opening = ',';
-            writeJsonString(JsonKeys[column]);
+            writeJsonString(JsonKeys[size_t(field)]);
             out_.append(':');
-            writeJsonString(cells[column]);
+            if (field == IsDenyField)
+                out_.append(BoolText(isDeny));
+            else
+                writeJsonString(cells[size_t(field)]);
         }
-        out_.append(",\"IsDeny\":");
-        out_.append(BoolText(isDeny));
         for (int field = 0; address && field < AddressFieldCount; ++field) {
             out_.append(',');
             writeJsonString(AddressFieldKeys[size_t(field)]);
@@ -68,11 +116,14 @@ void RowWriter::writeRow(const RowCells &cells, bool isDeny, const AddressCells 
         return;
     }
     const char separator = format_ == ExportFormat::Csv ? ',' : '\t';
-    for (std::string_view cell : cells) {
-        writeField(cell);
-        out_.append(separator);
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        if (i > 0)
+            out_.append(separator);
+        if (fields_[i] == IsDenyField)
+            out_.append(BoolText(isDeny));
+        else
+            writeField(cells[size_t(fields_[i])]);
     }
-    out_.append(BoolText(isDeny));
     for (int field = 0; address && field < AddressFieldCount; ++field) {
         out_.append(separator);
         writeField((*address)[size_t(field)]);
@@ -110,31 +161,7 @@ void RowWriter::writeCsvField(std::string_view field)
 
 void RowWriter::writeJsonString(std::string_view text)
 {
-    static constexpr char Hex[] = "0123456789abcdef";
-    out_.append('"');
-    size_t plainStart = 0; // the run of bytes that need no escape starts here
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x20 && byte != '"' && byte != '\\')
-            continue;
-        out_.append(text.substr(plainStart, i - plainStart));
-        plainStart = i + 1;
-        switch (byte) {
-        case '"': out_.append("\\\""); break;
-        case '\\': out_.append("\\\\"); break;
-        case '\b': out_.append("\\b"); break;
-        case '\f': out_.append("\\f"); break;
-        case '\n': out_.append("\\n"); break;
-        case '\r': out_.append("\\r"); break;
-        case '\t': out_.append("\\t"); break;
-        default: {
-            const char escaped[] = {'\\', 'u', '0', '0', Hex[byte >> 4], Hex[byte & 0xf]};
-            out_.append(std::string_view(escaped, sizeof escaped));
-        }
-        }
-    }
-    out_.append(text.substr(plainStart));
-    out_.append('"');
+    AppendJsonString(out_, text);
 }
 
 void AppendLatin1AsUtf8(std::string &utf8, std::string_view latin1)

@@ -1,5 +1,7 @@
 #include "loadworker.h"
 
+#include "logstream.h"
+
 #include "mappedfile.h"
 #include "parallelload.h"
 #include "processmemory.h"
@@ -52,6 +54,8 @@ public:
         return true;
     }
     void readingFrom(qint64 fileOffset) override { base_ = fileOffset; }
+    // A pipe that is quiet for a moment: its rows so far are shown.
+    void waitingForInput() override { flush(); }
     void addLine(std::string_view line, qint64 lineOffset, LineEncoding encoding, int protocolWidthBefore,
                  const ParsedLine &parsed) override
     {
@@ -164,9 +168,12 @@ void BackgroundLoad::start(const QString &path, bool holdBackUnterminated, const
             });
         ParallelLoadOptions options;
         options.read.keepText = true;
-        options.read.regularFileOnly = true;
+        // A pipe we hold open (standard input, the journal) is read to its end,
+        // however long that takes; nothing else that is not a regular file is.
+        const bool stream = IsOpenStreamPath(job->path);
+        options.read.regularFileOnly = !stream;
         options.read.stopAtOpenLength = true;
-        options.read.holdBackUnterminated = job->holdBackUnterminated;
+        options.read.holdBackUnterminated = job->holdBackUnterminated && !stream;
         options.read.cancel = &job->cancelled;
         options.read.earlierFiles = job->earlierFiles;
         int lastStep = -1;

@@ -336,6 +336,14 @@ void readLines(LogStream &stream, QByteArray &buffer, const ReadOptions &options
             result.cancelled = true;
             return;
         }
+        // A silent pipe: the rows so far go out, and a cancel is seen while waiting.
+        while (!stream.waitReadable(200)) {
+            sink.waitingForInput();
+            if (options.cancel && options.cancel->load(std::memory_order_relaxed)) {
+                result.cancelled = true;
+                return;
+            }
+        }
         const qsizetype oldSize = buffer.size();
         const qint64 wanted = nextReadSize(stream, buffer, options, blockSize, position, length);
         if (wanted == 0 && !stream.isPlainFile()) {
@@ -366,7 +374,9 @@ void readLines(LogStream &stream, QByteArray &buffer, const ReadOptions &options
         }
         if (!formatKnown) {
             const std::string_view head(buffer.constData() + next, size_t(buffer.size() - next));
-            if (qsizetype(head.size()) < DetectionWindow && !atEnd)
+            // A pipe is decided by the first line that tells: its next bytes may be long in coming.
+            const bool told = !stream.isRegular() && FormatOfLines(head, false);
+            if (qsizetype(head.size()) < DetectionWindow && !atEnd && !told)
                 continue; // read on until the detection window is full
             formatKnown = true;
             ChooseFormat(result, FormatOfLines(head, atEnd), stream);

@@ -94,6 +94,9 @@ public:
     // An entry of another format; `context` is what cutting it again needs.
     virtual void addEntry(std::string_view line, qint64 lineOffset, LineEncoding encoding, const MappedLine &entry,
                           const EntryContext &context) = 0;
+    // A pipe has no bytes for the moment: a sink that hands rows on in
+    // batches hands on what it holds.
+    virtual void waitingForInput() {}
     // Asked before each block is read: false ends the read there, without
     // cutting a last line that may be incomplete (an export whose output has
     // failed). The result then tells of the lines read so far.

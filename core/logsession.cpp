@@ -3,6 +3,7 @@
 #include "backgroundwork.h"
 #include "follow.h"
 #include "loadworker.h"
+#include "logstream.h"
 #include "sortorder.h"
 
 namespace {
@@ -214,7 +215,8 @@ qint64 LogSession::firstSkippedLine() const
 // Goes on from where the load (or the last follow) stopped reading.
 void LogSession::startFollowing()
 {
-    if (!followOn_ || !resume_ || isLoading() || follower_->isFollowing())
+    // A pipe is read as its lines come by the load itself, to its end.
+    if (!followOn_ || !resume_ || isLoading() || follower_->isFollowing() || IsOpenStreamPath(path_))
         return;
     feed_->restart(resume_->state, resume_->lines);
     follower_->start(path_, resume_->offset, resume_->head);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,13 +116,28 @@ bool LogStream::openNext(LoadResult &result)
     const Compression compression = CompressionOfHead(std::string_view(head, size_t(std::max<ssize_t>(got, 0))));
     if (compression != Compression::None)
         reader_ = std::make_unique<DecompressingReader>(file_.handle(), compression);
+    regular_ = S_ISREG(status.st_mode);
     files_.push_back(SourceFile{path, streamPosition_, modified, compression});
     return true;
 }
 
 bool LogStream::isPlainFile() const
 {
-    return paths_.size() == 1 && !reader_;
+    return paths_.size() == 1 && !reader_ && regular_;
+}
+
+bool LogStream::waitReadable(int timeoutMs) const
+{
+    if (regular_ || !file_.isOpen())
+        return true;
+    pollfd ready{file_.handle(), POLLIN, 0};
+    return ::poll(&ready, 1, timeoutMs) != 0;
+}
+
+bool IsOpenStreamPath(const QString &path)
+{
+    return path == QLatin1String("/dev/stdin") || path.startsWith(QLatin1String("/dev/fd/"))
+           || path.startsWith(QLatin1String("/proc/self/fd/"));
 }
 
 bool LogStream::seek(qint64 offset, LoadResult &result)
@@ -163,6 +179,16 @@ qint64 LogStream::readCurrent(char *into, qint64 max, LoadResult &result, qint64
             result.error.lineNumber = linesTaken + 1;
             return -1;
         }
+    } else if (!regular_) {
+        // A pipe's bytes as they come: QFile would wait until `max` of them are there.
+        do
+            got = ::read(file_.handle(), into, size_t(max));
+        while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            fileError(result, LoadError::Kind::FileUnreadable, systemReason(errno));
+            return -1;
+        }
+        filePosition_ += got;
     } else {
         got = file_.read(into, max);
         if (got < 0) {

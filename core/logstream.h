@@ -32,9 +32,14 @@ public:
     // Goes to `offset` of a single plain file (a read that goes on).
     bool seek(qint64 offset, LoadResult &result);
 
-    // Whether every byte comes straight from a single uncompressed file, so
-    // that its length bounds the stream.
+    // Whether every byte comes straight from a single uncompressed regular
+    // file, so that its length bounds the stream.
     bool isPlainFile() const;
+    // Whether the file open now is a regular one (not a pipe or a device).
+    bool isRegular() const { return regular_; }
+    // Waits up to `timeoutMs` for a pipe to have bytes (or its end); true at
+    // once for a regular file. False when the time ran out.
+    bool waitReadable(int timeoutMs) const;
     // Bytes taken from the files so far and their sizes, for progress.
     qint64 filePosition() const { return filePosition_; }
     qint64 fileLength() const { return fileLength_; }
@@ -52,6 +57,7 @@ private:
     int next_ = 0; // the next path to open
     QFile file_;
     std::unique_ptr<DecompressingReader> reader_;
+    bool regular_ = true; // the file open now; a pipe or device is read as its bytes come
     std::vector<SourceFile> files_;
     QDateTime firstModified_;
     qint64 streamPosition_ = 0;
@@ -59,6 +65,11 @@ private:
     qint64 fileLength_ = 0;
     qint64 doneFilesPosition_ = 0; // the sizes of the files already read
 };
+
+// Whether `path` names a pipe that this process holds open already (standard
+// input, a journal's stream): opening it again waits for no writer, so it may
+// be read although it is no regular file.
+bool IsOpenStreamPath(const QString &path);
 
 // The memory the text of a stream of `paths` may fill: the plain files'
 // sizes, a hundred times the compressed ones' (logs shrink ten to twenty

@@ -322,6 +322,8 @@ std::string_view LogTable::cellBytes(RowId id, int column) const
     const std::string_view line = lineBytes(id);
     if (column <= 0)
         return TypeBytes(line, encoding(id), TypeOfLine(line)); // no need to cut the line
+    if (column >= ColHost)
+        return {}; // the personal firewall's lines name no host
     const ParsedLine::Range range = parse(id, column).cells[size_t(column)];
     return line.substr(range.begin, range.end - range.begin);
 }

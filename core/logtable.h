@@ -117,9 +117,9 @@ public:
     // reformatted date, "ICMP Echo", ...): those stay valid only until a few
     // more cells are asked for on the same thread, so read them at once.
     std::string_view cellBytes(RowId id, int column) const;
-    // All eleven cells of a row at once (one cut of its line).
+    // All cells of a row at once (one cut of its line).
     LogRecord record(RowId id) const;
-    // The bytes of all eleven cells at once, in the row's encoding; for fast scans.
+    // The bytes of all cells at once, in the row's encoding; for fast scans.
     std::array<std::string_view, ColumnCount> cellsBytes(RowId id) const;
     bool isDeny(RowId id) const;
     // An entry of another format that neither permits nor denies (Type "Log").

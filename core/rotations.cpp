@@ -53,6 +53,8 @@ QStringList RotatedSet(const QString &logFile)
 
 QString SetTitle(const QStringList &paths)
 {
+    if (paths.size() == 1 && paths.first() == QLatin1String("/dev/stdin"))
+        return QStringLiteral("standard input");
     const QString name = paths.isEmpty() ? QString() : QFileInfo(paths.last()).fileName();
     const qsizetype older = paths.size() - 1;
     if (older <= 0)

@@ -34,6 +34,15 @@ const RowCells &Utf8CellReader::read(std::string_view line, LineEncoding encodin
     return read(cells, encoding);
 }
 
+std::string_view Utf8CellReader::line(std::string_view bytes, LineEncoding encoding)
+{
+    if (encoding != LineEncoding::Latin1)
+        return bytes;
+    convertedLine_.clear();
+    AppendLatin1AsUtf8(convertedLine_, bytes);
+    return convertedLine_;
+}
+
 bool ExportShownRows(const LogTable &table, RowWriter &writer, const ExportProgress &progress)
 {
     Utf8CellReader cells;
@@ -47,7 +56,9 @@ bool ExportShownRows(const LogTable &table, RowWriter &writer, const ExportProgr
         if (position + LineAhead < total)
             table.prefetch(table.idAt(position + LineAhead), 1);
         const RowId id = table.idAt(position);
-        writer.writeRow(cells.read(table.cellsBytes(id), table.encoding(id)), table.isDeny(id));
+        const LineEncoding encoding = table.encoding(id);
+        writer.writeRow(cells.read(table.cellsBytes(id), encoding), table.isDeny(id),
+                        writer.wantsLine() ? cells.line(table.lineBytes(id), encoding) : std::string_view());
     }
     if (progress)
         progress(total, total);

@@ -7,7 +7,8 @@ packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock
           fonts-liberation dbus at-spi2-core python3-pyatspi xdotool
           desktop-file-utils appstream dpkg-dev file man-db
           zlib1g-dev liblzma-dev libbz2-dev libzstd-dev gzip xz-utils bzip2 zstd libc-ares-dev
-          libmaxminddb-dev libgeoip-dev geoip-database libmaxmind-db-writer-perl geoip-bin)
+          libmaxminddb-dev libgeoip-dev geoip-database libmaxmind-db-writer-perl geoip-bin
+          libsystemd-dev systemd-journal-remote)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -32,10 +32,13 @@ public:
 
     void writeHeader() { writer_.writeHeader(lookup_.has_value()); }
 
-    void writeRow(const RowCells &cells, bool isDeny)
+    // Whether writeRow needs the line (ecs).
+    bool wantsLine() const { return writer_.wantsLine(); }
+
+    void writeRow(const RowCells &cells, bool isDeny, std::string_view line = {})
     {
         if (!lookup_) {
-            writer_.writeRow(cells, isDeny);
+            writer_.writeRow(cells, isDeny, line);
             return;
         }
         RowWriter::AddressCells address;
@@ -44,7 +47,7 @@ public:
             texts_[size_t(field)] = lookup_->textOf(which, cells[size_t(AddressColumnOf(which))]);
             address[size_t(field)] = texts_[size_t(field)];
         }
-        writer_.writeRow(cells, isDeny, &address);
+        writer_.writeRow(cells, isDeny, line, &address);
     }
 
 private:
@@ -76,14 +79,14 @@ public:
                  const ParsedLine &parsed) override
     {
         writeHeaderOnce();
-        writer_.writeRow(cells_.read(line, encoding, parsed), parsed.isDeny);
+        writer_.writeRow(cells_.read(line, encoding, parsed), parsed.isDeny, lineFor(line, encoding));
     }
 
-    void addEntry(std::string_view, qint64, LineEncoding encoding, const MappedLine &entry,
+    void addEntry(std::string_view line, qint64, LineEncoding encoding, const MappedLine &entry,
                   const EntryContext &) override
     {
         writeHeaderOnce();
-        writer_.writeRow(cells_.read(entry.cells, encoding), entry.isDeny());
+        writer_.writeRow(cells_.read(entry.cells, encoding), entry.isDeny(), lineFor(line, encoding));
     }
 
     // Once the output has failed, reading on would be wasted work.
@@ -95,6 +98,11 @@ public:
     }
 
 private:
+    std::string_view lineFor(std::string_view line, LineEncoding encoding)
+    {
+        return writer_.wantsLine() ? cells_.line(line, encoding) : std::string_view();
+    }
+
     EnrichingWriter &writer_;
     OutputBuffer &out_;
     bool flushEachRead_ = false;
@@ -135,11 +143,11 @@ ReadOptions ReadOptionsFor(const QStringList &paths, InputFormat input)
     return options;
 }
 
-int RunExport(const QStringList &paths, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err,
-              const std::shared_ptr<const AddressDatabases> &enrichment)
+int RunExport(const QStringList &paths, InputFormat input, ExportFormat format, const ExportFields &fields,
+              std::FILE *out, std::FILE *err, const std::shared_ptr<const AddressDatabases> &enrichment)
 {
     OutputBuffer buffer(out);
-    RowWriter rows(format, buffer);
+    RowWriter rows(format, buffer, fields);
     EnrichingWriter writer(rows, enrichment);
     ExportSink sink(writer, buffer);
     QByteArray scratch;
@@ -153,11 +161,11 @@ namespace {
 
 // A pipe or a device has no name to follow through rotation: it is read as
 // the lines come, and the export ends where it ends.
-int ExportStream(const QString &path, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err,
-                 const std::shared_ptr<const AddressDatabases> &enrichment)
+int ExportStream(const QString &path, InputFormat input, ExportFormat format, const ExportFields &fields,
+                 std::FILE *out, std::FILE *err, const std::shared_ptr<const AddressDatabases> &enrichment)
 {
     OutputBuffer buffer(out);
-    RowWriter rows(format, buffer);
+    RowWriter rows(format, buffer, fields);
     EnrichingWriter writer(rows, enrichment);
     ExportSink sink(writer, buffer, true);
     sink.writeHeaderOnce();
@@ -168,13 +176,13 @@ int ExportStream(const QString &path, InputFormat input, ExportFormat format, st
 
 } // namespace
 
-int RunExportFollow(const QStringList &paths, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err,
-                    const std::shared_ptr<const AddressDatabases> &enrichment)
+int RunExportFollow(const QStringList &paths, InputFormat input, ExportFormat format, const ExportFields &fields,
+                    std::FILE *out, std::FILE *err, const std::shared_ptr<const AddressDatabases> &enrichment)
 {
     const QString &path = paths.last();
     // A compressed log is never appended to: it is written once, as without --follow.
     if (CompressionOfFile(path) != Compression::None)
-        return RunExport(paths, input, format, out, err, enrichment);
+        return RunExport(paths, input, format, fields, out, err, enrichment);
     struct stat file {};
     if (::stat(NativeFromPath(path).constData(), &file) != 0) {
         LoadError missing;
@@ -184,9 +192,9 @@ int RunExportFollow(const QStringList &paths, InputFormat input, ExportFormat fo
         return ExitLoadFailed;
     }
     if (!S_ISREG(file.st_mode) && !S_ISDIR(file.st_mode))
-        return ExportStream(path, input, format, out, err, enrichment);
+        return ExportStream(path, input, format, fields, out, err, enrichment);
     OutputBuffer buffer(out);
-    RowWriter rows(format, buffer);
+    RowWriter rows(format, buffer, fields);
     EnrichingWriter writer(rows, enrichment);
     writer.writeHeader();
     // The older files of a set first, then the live one followed from its start.
@@ -207,8 +215,11 @@ int RunExportFollow(const QStringList &paths, InputFormat input, ExportFormat fo
     Utf8CellReader cells;
     QObject::connect(&session, &LogSession::liveRowsArrived, [&](RowId firstNew, const RequestCounters &) {
         const LogTable &table = session.table();
-        for (RowId id = firstNew; id < table.nextRowId(); ++id)
-            writer.writeRow(cells.read(table.cellsBytes(id), table.encoding(id)), table.isDeny(id));
+        for (RowId id = firstNew; id < table.nextRowId(); ++id) {
+            const LineEncoding encoding = table.encoding(id);
+            writer.writeRow(cells.read(table.cellsBytes(id), encoding), table.isDeny(id),
+                            writer.wantsLine() ? cells.line(table.lineBytes(id), encoding) : std::string_view());
+        }
         if (!buffer.flush())
             QCoreApplication::exit(ExitLoadFailed);
     });

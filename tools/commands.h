@@ -24,11 +24,13 @@ int FinishCommand(OutputBuffer &out, const LoadResult &result, std::FILE *err);
 // How a load reads them: the files before the last as the earlier ones.
 ReadOptions ReadOptionsFor(const QStringList &paths, InputFormat input);
 
-// Writes one row per entry of the log at `path` to `out`, in file order. When
+// Writes one row per entry of the log at `path` to `out`, in file order, with
+// `fields` (empty: the format's default ones). When
 // the log fails to load, the rows before the bad line are written, then one
 // line naming file, line and cause goes to `err`. With `enrichment`, each row
 // also gets the country, network and scope of its From and To addresses.
-int RunExport(const QStringList &paths, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err,
+int RunExport(const QStringList &paths, InputFormat input, ExportFormat format, const ExportFields &fields,
+              std::FILE *out, std::FILE *err,
               const std::shared_ptr<const AddressDatabases> &enrichment = nullptr);
 
 // Writes every line of the log at `path` to `out` as RunExport does, then each
@@ -37,8 +39,9 @@ int RunExport(const QStringList &paths, InputFormat input, ExportFormat format, 
 // does not fit the format is skipped with a note on `err`. A pipe or device
 // (- for standard input) is read until it ends, as RunExport reads it, its
 // rows written as they come. Needs a QCoreApplication.
-int RunExportFollow(const QStringList &paths, InputFormat input, ExportFormat format, std::FILE *out, std::FILE *err,
-                    const std::shared_ptr<const AddressDatabases> &enrichment = nullptr);
+int RunExportFollow(const QStringList &paths, InputFormat input, ExportFormat format, const ExportFields &fields,
+                    std::FILE *out, std::FILE *err,
+              const std::shared_ptr<const AddressDatabases> &enrichment = nullptr);
 
 // Writes the request counts of the log at `path` to `out`, one "Name N" per
 // line, and "Skipped N" last when a log of another format had lines that were

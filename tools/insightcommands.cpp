@@ -11,22 +11,14 @@
 
 namespace {
 
-// The names of --by: the keys of `export --format json`, in column order.
-constexpr std::array<std::string_view, ColumnCount> ColumnKeys = {
-    "Type", "Date", "Rule", "Action", "Direction", "Protocol", "From", "PortFrom", "To", "PortTo", "Owner",
-};
-
+// The names of --by: the keys of `export --format json`.
 std::optional<int> ColumnNamed(std::string_view name)
 {
-    for (size_t column = 0; column < ColumnKeys.size(); ++column) {
-        const std::string_view key = ColumnKeys[column];
-        bool same = key.size() == name.size();
-        for (size_t i = 0; same && i < key.size(); ++i)
-            same = (key[i] | 0x20) == (name[i] | 0x20);
-        if (same)
-            return int(column);
-    }
-    return std::nullopt;
+    std::string bad;
+    const std::optional<ExportFields> fields = ExportFieldsNamed(name, bad);
+    if (!fields || fields->size() != 1 || fields->front() == IsDenyField)
+        return std::nullopt;
+    return fields->front();
 }
 
 std::optional<qint64> WholeNumber(std::string_view text, qint64 least)

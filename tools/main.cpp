@@ -4,11 +4,14 @@
 #include "addressdatabase.h"
 #include "commands.h"
 #include "insightcommands.h"
+#include "journal.h"
 #include "nativepath.h"
 #include "rotations.h"
 
 #include <QCoreApplication>
+#include <csignal>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,14 +20,16 @@
 
 namespace {
 
-constexpr char UsageText[] = "usage: fwlogtool export [--follow] [--input-format FORMAT] [--format csv|tsv|json] LOGFILE...\n"
-                             "       fwlogtool export --enrich [--geoip-db FILE]... [export options] LOGFILE...\n"
-                             "       fwlogtool stats [--input-format FORMAT] LOGFILE...\n"
+constexpr char UsageText[] = "usage: fwlogtool export [--follow] [--input-format FORMAT] [--format csv|tsv|json|ecs] [--fields LIST] INPUT\n"
+                             "       fwlogtool export --enrich [--geoip-db FILE]... [export options] INPUT\n"
+                             "       fwlogtool stats [--input-format FORMAT] INPUT\n"
                              "       fwlogtool top [--by COLUMN] [--limit N] [--deny|--permit] [--input-format FORMAT]\n"
-                             "                     [--geoip-db FILE]... LOGFILE...\n"
-                             "       fwlogtool histogram [--bucket minute|hour|day] [--input-format FORMAT] LOGFILE...\n"
-                             "       fwlogtool scans [--min-ports N] [--window MINUTES] [--input-format FORMAT] LOGFILE...\n"
-                             "       fwlogtool --help\n";
+                             "                     [--geoip-db FILE]... INPUT\n"
+                             "       fwlogtool histogram [--bucket minute|hour|day] [--input-format FORMAT] INPUT\n"
+                             "       fwlogtool scans [--min-ports N] [--window MINUTES] [--input-format FORMAT] INPUT\n"
+                             "       fwlogtool --help\n"
+                             "INPUT: LOGFILE... | --journal | --journal-file FILE... | --journal-dir DIR\n"
+                             "       (the journal also with [--since DATE] [--until DATE])\n";
 
 constexpr char HelpText[] =
     "\n"
@@ -71,15 +76,25 @@ constexpr char HelpText[] =
     "any.\n"
     "\n"
     "Export formats (--format, default csv):\n"
-    "  csv   RFC 4180: a header row of the eleven column headers and IsDeny;\n"
-    "        a field holding a comma, a double quote, CR or LF is quoted, with\n"
-    "        its quotes doubled; every record ends in CR LF\n"
+    "  csv   RFC 4180: a header row of the column headers and IsDeny (Type\n"
+    "        to Owner: Host only with --fields); a field holding a comma, a\n"
+    "        double quote, CR or LF is quoted, with its quotes doubled; every\n"
+    "        record ends in CR LF\n"
     "  tsv   the same header; fields separated by tabs, records end in LF;\n"
     "        inside a field a backslash, tab, LF or CR is written as \\\\, \\t,\n"
     "        \\n or \\r, so that every record stays on one line\n"
     "  json  JSON Lines: one object per line with the string keys Type, Date,\n"
     "        Rule, Action, Direction, Protocol, From, PortFrom, To, PortTo,\n"
-    "        Owner and the boolean IsDeny\n"
+    "        Owner, Host (the system log's host; empty where the format has\n"
+    "        none) and the boolean IsDeny\n"
+    "  ecs   JSON Lines with Elastic Common Schema fields, for log engines:\n"
+    "        @timestamp (RFC 3339 with the offset: log dates are read as local\n"
+    "        time of this machine), event.action, event.outcome, rule.name,\n"
+    "        source.ip/port, destination.ip/port, network.transport,\n"
+    "        network.direction, host.name, process.pid or user.id, observer.type\n"
+    "        firewall, event.original (the line)\n"
+    "--fields LIST (csv, tsv, json) writes the json keys named, in that order\n"
+    "(e.g. Date,Host,From,To,PortTo; IsDeny is a field too).\n"
     "Addresses (export --enrich, top --by FromCountry and the like):\n"
     "  --enrich        adds FromCountry, ToCountry (ISO 3166 code), FromNetwork,\n"
     "                  ToNetwork (\"AS<number> <organisation>\") and FromScope,\n"
@@ -93,6 +108,19 @@ constexpr char HelpText[] =
     "                  (~/.local/share/GeoIP), and where none gives countries, the\n"
     "                  legacy GeoIP.dat and GeoIPv6.dat there. Nothing is looked up\n"
     "                  over the network.\n"
+    "\n"
+    "The systemd journal (every command, instead of LOGFILE):\n"
+    "  --journal             the kernel's messages in this machine's journal\n"
+    "  --journal-file FILE   a journal file (repeatable), e.g. copied from\n"
+    "                        another machine\n"
+    "  --journal-dir DIR     the journal files in DIR\n"
+    "  --since DATE, --until DATE   only entries from/up to that time: an ISO\n"
+    "                        8601 date or date and time, local time (a date\n"
+    "                        alone: from its start, up to its end)\n"
+    "Each entry's own time and host make Date and Host. export --follow\n"
+    "--journal writes new entries within a second until interrupted. A journal\n"
+    "that cannot be read says why (no journal, not in the systemd-journal or\n"
+    "adm group, a damaged file after the entries before it): exit 1.\n"
     "\n"
     "LOGFILE may be a pipe; - reads standard input (export --follow of a pipe\n"
     "ends where the pipe ends). A line longer than 1 GiB\n"
@@ -118,6 +146,7 @@ constexpr char HelpText[] =
 struct Invocation {
     enum class Command { Help, Export, Stats, Top, Histogram, Scans } command = Command::Help;
     ExportFormat format = ExportFormat::Csv;
+    ExportFields fields; // --fields; empty for the format's own
     InputFormat input = InputFormat::Auto;
     InsightOptions insight;
     bool follow = false;
@@ -125,6 +154,8 @@ struct Invocation {
     bool enrich = false;      // export --enrich
     QStringList geoipFiles;   // --geoip-db, in the order given
     std::vector<const char *> logPaths; // one timeline, in the order given
+    std::optional<JournalQuery> journal; // --journal, --journal-file, --journal-dir
+    std::optional<std::string_view> since, until;
 };
 
 std::optional<InsightCommand> InsightCommandOf(Invocation::Command command)
@@ -159,6 +190,30 @@ std::optional<std::variant<std::string_view, UsageError>> OptionValue(const std:
     if (arg.starts_with(name) && arg.substr(name.size()).starts_with('='))
         return arg.substr(name.size() + 1);
     return std::nullopt;
+}
+
+// The journal's options together: one source, no LOGFILE, a span that is one.
+std::variant<Invocation, UsageError> CheckJournalArguments(Invocation invocation)
+{
+    JournalQuery &query = *invocation.journal;
+    if (!invocation.logPaths.empty() || invocation.rotations)
+        return UsageError{"the journal is read instead of a LOGFILE: name no LOGFILE and no --rotations"};
+    if (!query.files.isEmpty() && !query.directory.isEmpty())
+        return UsageError{"--journal-file and --journal-dir do not go together"};
+    const auto time = [](std::string_view text, bool endOfDay) {
+        return JournalTimeArgument(QString::fromUtf8(text.data(), qsizetype(text.size())), endOfDay);
+    };
+    if (invocation.since && !(query.sinceUsec = time(*invocation.since, false)))
+        return UsageError{"--since needs an ISO 8601 date or date and time, not '" + std::string(*invocation.since) + "'"};
+    if (invocation.until && !(query.untilUsec = time(*invocation.until, true)))
+        return UsageError{"--until needs an ISO 8601 date or date and time, not '" + std::string(*invocation.until) + "'"};
+    if (query.sinceUsec && query.untilUsec && *query.sinceUsec > *query.untilUsec)
+        return UsageError{"--since " + std::string(*invocation.since) + " is after --until " + std::string(*invocation.until)};
+    query.follow = invocation.follow;
+    // The journal holds the kernel's lines, which the netfilter reader reads.
+    invocation.input = InputFormat::Netfilter;
+    invocation.insight.input = InputFormat::Netfilter;
+    return invocation;
 }
 
 // Reads the command line; a UsageError when it does not fit the usage.
@@ -209,6 +264,36 @@ std::variant<Invocation, UsageError> ParseArguments(const std::vector<std::strin
             if (!format)
                 return UsageError{"unknown format '" + std::string(name) + "'"};
             invocation.format = *format;
+        } else if (const auto list = isOption && invocation.command == Invocation::Command::Export
+                                         ? OptionValue(args, i, "--fields")
+                                         : std::nullopt) {
+            if (const auto *error = std::get_if<UsageError>(&*list))
+                return *error;
+            std::string bad;
+            const std::optional<ExportFields> fields = ExportFieldsNamed(std::get<std::string_view>(*list), bad);
+            if (!fields)
+                return UsageError{"unknown field '" + bad + "' in --fields"};
+            invocation.fields = *fields;
+        } else if (isOption && arg == "--journal") {
+            invocation.journal.emplace();
+        } else if (const auto file = isOption ? OptionValue(args, i, "--journal-file") : std::nullopt) {
+            if (const auto *error = std::get_if<UsageError>(&*file))
+                return *error;
+            invocation.journal.emplace(invocation.journal.value_or(JournalQuery()));
+            invocation.journal->files.append(PathFromNative(std::string(std::get<std::string_view>(*file)).c_str()));
+        } else if (const auto dir = isOption ? OptionValue(args, i, "--journal-dir") : std::nullopt) {
+            if (const auto *error = std::get_if<UsageError>(&*dir))
+                return *error;
+            invocation.journal.emplace(invocation.journal.value_or(JournalQuery()));
+            invocation.journal->directory = PathFromNative(std::string(std::get<std::string_view>(*dir)).c_str());
+        } else if (const auto since = isOption ? OptionValue(args, i, "--since") : std::nullopt) {
+            if (const auto *error = std::get_if<UsageError>(&*since))
+                return *error;
+            invocation.since = std::get<std::string_view>(*since);
+        } else if (const auto until = isOption ? OptionValue(args, i, "--until") : std::nullopt) {
+            if (const auto *error = std::get_if<UsageError>(&*until))
+                return *error;
+            invocation.until = std::get<std::string_view>(*until);
         } else if (isOption && invocation.command == Invocation::Command::Export && arg == "--follow") {
             invocation.follow = true;
         } else if (isOption && arg == "--rotations") {
@@ -233,6 +318,12 @@ std::variant<Invocation, UsageError> ParseArguments(const std::vector<std::strin
             invocation.logPaths.push_back(arg.data());
         }
     }
+    if (!invocation.fields.empty() && invocation.format == ExportFormat::Ecs)
+        return UsageError{"--fields does not apply to --format ecs, whose fields are fixed"};
+    if (invocation.journal)
+        return CheckJournalArguments(invocation);
+    if (invocation.since || invocation.until)
+        return UsageError{"--since and --until cut the journal: add --journal, --journal-file or --journal-dir"};
     if (invocation.logPaths.empty())
         return UsageError{"no LOGFILE given"};
     if (invocation.rotations && invocation.logPaths.size() > 1)
@@ -274,6 +365,65 @@ bool OpenAddressDatabases(Invocation &invocation, std::shared_ptr<const AddressD
     return usable;
 }
 
+// The databases an export --enrich adds the address fields from; none without it.
+std::shared_ptr<const AddressDatabases> EnrichmentOf(const Invocation &invocation)
+{
+    return invocation.enrich ? invocation.insight.databases : nullptr;
+}
+
+// The journal being read; a stop signal ends its stream (export --follow).
+std::unique_ptr<JournalFeed> journalFeed;
+
+void StopJournal(int)
+{
+    journalFeed->stop();
+}
+
+int RunCommand(const Invocation &invocation, const QStringList &paths, int argc, char **argv)
+{
+    switch (invocation.command) {
+    case Invocation::Command::Help:
+        std::fputs(UsageText, stdout);
+        std::fputs(HelpText, stdout);
+        return ExitOk;
+    case Invocation::Command::Export:
+        if (invocation.follow) {
+            QCoreApplication app(argc, argv);
+            return RunExportFollow(paths, invocation.input, invocation.format, invocation.fields, stdout, stderr,
+                                   EnrichmentOf(invocation));
+        }
+        return RunExport(paths, invocation.input, invocation.format, invocation.fields, stdout, stderr,
+                                   EnrichmentOf(invocation));
+    case Invocation::Command::Stats:
+        return RunStats(paths, invocation.input, stdout, stderr);
+    case Invocation::Command::Top:
+        return RunTop(paths, invocation.insight, stdout, stderr);
+    case Invocation::Command::Histogram:
+        return RunHistogram(paths, invocation.insight, stdout, stderr);
+    case Invocation::Command::Scans:
+        return RunScans(paths, invocation.insight, stdout, stderr);
+    }
+    return ExitUsage;
+}
+
+// Starts the journal's stream, whose pipe every command then reads as a log.
+bool StartJournal(const JournalQuery &query)
+{
+    journalFeed = std::make_unique<JournalFeed>(query);
+    if (!journalFeed->start()) {
+        std::fprintf(stderr, "fwlogtool: %s\n", journalFeed->error().toUtf8().constData());
+        return false;
+    }
+    if (query.follow) {
+        struct sigaction action {};
+        action.sa_handler = StopJournal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -288,27 +438,16 @@ int main(int argc, char **argv)
     std::shared_ptr<const AddressDatabases> databases;
     if (invocation.command != Invocation::Command::Help && !OpenAddressDatabases(invocation, databases))
         return ExitLoadFailed;
-    const std::shared_ptr<const AddressDatabases> enrichment = invocation.enrich ? databases : nullptr;
-    const QStringList paths = LogPathArguments(invocation);
-    switch (invocation.command) {
-    case Invocation::Command::Help:
-        std::fputs(UsageText, stdout);
-        std::fputs(HelpText, stdout);
-        return ExitOk;
-    case Invocation::Command::Export:
-        if (invocation.follow) {
-            QCoreApplication app(argc, argv);
-            return RunExportFollow(paths, invocation.input, invocation.format, stdout, stderr, enrichment);
-        }
-        return RunExport(paths, invocation.input, invocation.format, stdout, stderr, enrichment);
-    case Invocation::Command::Stats:
-        return RunStats(paths, invocation.input, stdout, stderr);
-    case Invocation::Command::Top:
-        return RunTop(paths, invocation.insight, stdout, stderr);
-    case Invocation::Command::Histogram:
-        return RunHistogram(paths, invocation.insight, stdout, stderr);
-    case Invocation::Command::Scans:
-        return RunScans(paths, invocation.insight, stdout, stderr);
+    if (invocation.command == Invocation::Command::Help || !invocation.journal)
+        return RunCommand(invocation, LogPathArguments(invocation), argc, argv);
+    if (!StartJournal(*invocation.journal))
+        return ExitLoadFailed;
+    const int status = RunCommand(invocation, {journalFeed->path()}, argc, argv);
+    // A damaged file ends the stream early: the rows before it are out, the cause follows.
+    if (const QString error = journalFeed->error(); !error.isEmpty()) {
+        std::fprintf(stderr, "fwlogtool: %s\n", error.toUtf8().constData());
+        return ExitLoadFailed;
     }
-    return ExitUsage;
+    journalFeed.reset();
+    return status;
 }

@@ -4,6 +4,7 @@
 #include "rotations.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -27,9 +28,20 @@ CommandLine ParseCommandLine(const QStringList &arguments)
                                        QStringLiteral("Read LOGFILE with its older rotations beside it "
                                                       "(LOGFILE.1, LOGFILE.2.gz, LOGFILE-YYYYMMDD...)."));
     parser.addOption(rotations);
+    const QCommandLineOption journal(QStringLiteral("journal"),
+                                     QStringLiteral("Read the kernel's firewall lines of this machine's systemd journal."));
+    parser.addOption(journal);
+    const QCommandLineOption journalFile(QStringLiteral("journal-file"),
+                                         QStringLiteral("Read a journal file (repeatable), e.g. from another machine."),
+                                         QStringLiteral("FILE"));
+    parser.addOption(journalFile);
+    const QCommandLineOption journalDir(QStringLiteral("journal-dir"),
+                                        QStringLiteral("Read the journal files in DIR."), QStringLiteral("DIR"));
+    parser.addOption(journalDir);
     parser.addPositionalArgument(QStringLiteral("LOGFILE"),
                                  QStringLiteral("The log to open instead of the one config.ini names; several "
-                                                "(oldest first) are read as one. Compressed logs are read too."),
+                                                "(oldest first) are read as one. Compressed logs are read too. "
+                                                "- reads standard input (a pipe)."),
                                  QStringLiteral("[LOGFILE...]"));
 
     CommandLine result;
@@ -49,6 +61,20 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         return result;
     }
     QStringList files = parser.positionalArguments();
+    if (parser.isSet(journal) || parser.isSet(journalFile) || parser.isSet(journalDir)) {
+        if (!files.isEmpty() || parser.isSet(rotations))
+            return usageError(QStringLiteral("the journal is read instead of a log file: name no LOGFILE"));
+        if (parser.isSet(journalFile) && parser.isSet(journalDir))
+            return usageError(QStringLiteral("--journal-file and --journal-dir do not go together"));
+        JournalQuery query;
+        query.files = parser.values(journalFile);
+        query.directory = parser.value(journalDir);
+        result.start = StartOptions{QString(), parser.isSet(follow), {}, query};
+        return result;
+    }
+    if (files.contains(QStringLiteral("-")) && files.size() > 1)
+        return usageError(QStringLiteral("standard input (-) is read alone"));
+    files.replaceInStrings(QRegularExpression(QStringLiteral("^-$")), QStringLiteral("/dev/stdin"));
     if (parser.isSet(rotations) && files.size() != 1)
         return usageError(QStringLiteral("--rotations takes one log file"));
     if (parser.isSet(rotations))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config.h"
+#include "journal.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,8 @@ struct StartOptions {
     // Logs read before LogFile as one log, oldest first: the other LOGFILEs
     // named, or the rotations found with --rotations.
     QStringList OlderLogs;
+    // Read the systemd journal (--journal, --journal-file, --journal-dir) instead of a log file.
+    std::optional<JournalQuery> Journal;
 };
 
 // The outcome of reading the command line: either options to start with, or
@@ -27,7 +30,9 @@ struct CommandLine {
 };
 
 // Reads the arguments (the program name first), as
-// `fwlogview [--follow] [--rotations] [LOGFILE...]`.
+// `fwlogview [--follow] [--rotations] [LOGFILE...]`, where a LOGFILE of "-"
+// is standard input (LogFile "/dev/stdin"), or
+// `fwlogview [--follow] --journal | --journal-file FILE... | --journal-dir DIR`.
 // Options added later go here, next to --help and --version.
 CommandLine ParseCommandLine(const QStringList &arguments);
 

@@ -75,7 +75,15 @@ bool Form1::Form_Load(const StartOptions &options)
     while (windowHandle() && !windowHandle()->isExposed() && !exposed.hasExpired())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
 
-    const std::optional<AppConfig> config = StartConfig(options);
+    StartOptions start = options;
+    if (options.Journal) {
+        if (!StartJournal(*options.Journal)) {
+            close();
+            return false;
+        }
+        start.LogFile = journal_->path();
+    }
+    const std::optional<AppConfig> config = StartConfig(start);
     if (!config) {
         ShowMessage(QString::fromLatin1(Msg::ConfigError), QString::fromLatin1(Msg::ConfigErrorTitle), StyleStop,
                     ConfigSearchDescription());
@@ -83,7 +91,7 @@ bool Form1::Form_Load(const StartOptions &options)
         return false;
     }
     Config = *config;
-    logNamedByUser_ = !options.LogFile.isEmpty() || !logPathOverride_.isEmpty();
+    logNamedByUser_ = !start.LogFile.isEmpty() || !logPathOverride_.isEmpty();
     if (!logPathOverride_.isEmpty())
         Config.LogPath = logPathOverride_;
     olderLogs_ = options.OlderLogs;
@@ -111,6 +119,8 @@ bool Form1::Form_Load(const StartOptions &options)
     // is taken, so the refresh button still returns to the designed one.
     started_ = true;
     RestoreListState();
+    hostsCheckedUpTo_ = 0; // the kept columns come back; Host follows the log again
+    ShowHostColumnIfMany();
     if (loaded)
         ShowOpenLog();
     return true;

@@ -289,12 +289,22 @@ private:
     void OpenWithOlderSubMenu_Click();
     void FillRecentMenu();
     void ShowOpenLog();
+    QString OpenLogTitle() const;
     void FindSubMenu_Click();
     void FindPreviousSubMenu_Click();
     void ShowPaletteColours();
     bool RestoreWindowState();
     void RestoreListState();
     void SaveState();
+
+    // View > Columns, the Host column, and the journal (form1_columns.cpp).
+    void FillColumnsMenu();
+    void ChooseColumn(int column, bool shown);
+    std::optional<bool> ChosenColumn(int column) const;
+    void ShowHostColumnIfMany();
+    bool StartJournal(JournalQuery query);
+    void OpenJournalSubMenu_Click();
+    void ReportJournalEnd();
 
     // Copying rows and the list's context menu (form1_clipboard.cpp).
     void CopySubMenu_Click();
@@ -332,6 +342,10 @@ private:
     std::optional<RowRef> keptTopRow_;
     QToolButton *FollowButton = nullptr;
     QLabel *FollowStatus = nullptr; // "Following" in the status bar
+    // The journal being read (its pipe is Config.LogPath), if any.
+    std::unique_ptr<JournalFeed> journal_;
+    std::optional<std::string> firstHost_; // the host of the first row, while Host is hidden
+    RowId hostsCheckedUpTo_ = 0;
 
     // A running background sort or filter: the progress window, shown after a delay,
     // and the sort state that a cancel goes back to.

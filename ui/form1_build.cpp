@@ -26,9 +26,9 @@ using TwipsLayout::Place;
 
 namespace {
 
-// Start widths of the eleven columns, in twips.
+// Start widths of the log's columns, in twips.
 constexpr std::array<int, ColumnCount> StartWidthsTwips = {800, 2000, 3000, 1440, 1000, 1000,
-                                                            1440, 800,  1440, 800,  6000};
+                                                            1440, 800,  1440, 800,  6000, 1440};
 
 // The windows' faces (Tahoma, MS Sans Serif, Arial) are rarely on a Linux
 // desktop. Liberation Sans (fonts-liberation) has Arial's metrics and keeps
@@ -165,6 +165,8 @@ void Form1::CreateListView()
         header->resizeSection(
             column, TwipsLayout::TwipsRect(0, 0, StartWidthsTwips[size_t(column)], 0, logicalDpiX()).width());
     }
+    // Host shows once the log names a second host (ShowHostColumnIfMany).
+    ListView1->setColumnHidden(ColHost, true);
     // The host-name columns show once "Resolve all host address" has run.
     for (int column : {ColFromName, ColToName}) {
         header->resizeSection(column, TwipsLayout::TwipsRect(0, 0, 2000, 0, logicalDpiX()).width());

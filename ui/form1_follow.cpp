@@ -46,6 +46,9 @@ void Form1::ConnectSession()
         connect(session_.get(), changed, this, &Form1::ShowRecordCount);
     connect(session_.get(), &LogSession::liveRowsAboutToArrive, this, &Form1::LiveRowsAboutToArrive);
     connect(session_.get(), &LogSession::liveRowsArrived, this, &Form1::LiveRowsArrived);
+    // Rows of a stream arrive by the load for as long as it runs: Host may show meanwhile.
+    connect(session_.get(), &LogSession::rowsAppended, this, [this] { ShowHostColumnIfMany(); });
+    connect(session_.get(), &LogSession::rowsReset, this, [this] { hostsCheckedUpTo_ = 0; });
     connect(session_.get(), &LogSession::linesSkipped, this, &Form1::ShowSkippedLinesNotice);
     connect(session_.get(), &LogSession::followedLogRotated, this, &Form1::FollowedLogRotated);
     connect(session_.get(), &LogSession::followedLogTruncated, this, &Form1::FollowedLogTruncated);

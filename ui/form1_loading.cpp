@@ -85,6 +85,8 @@ void Form1::LoadFinished(const LoadResult &result)
     }
     ProgBar->hide();
     FitContentColumns();
+    ShowHostColumnIfMany();
+    ReportJournalEnd();
     WatchLogFile();
     if (done)
         done(LoadOutcome::Loaded);

@@ -2,6 +2,7 @@
 // title, and the menus that carry the keyboard shortcuts.
 #include "form1.h"
 
+#include "logstream.h"
 #include "logtablemodel.h"
 #include "messages.h"
 #include "rotations.h"
@@ -48,6 +49,8 @@ void Form1::ConnectMenus()
     connect(menus_.Help, &QAction::triggered, this, &Form1::Help_Click);
     connect(menus_.OpenSubMenu, &QAction::triggered, this, &Form1::OpenSubMenu_Click);
     connect(menus_.OpenWithOlderSubMenu, &QAction::triggered, this, &Form1::OpenWithOlderSubMenu_Click);
+    connect(menus_.OpenJournalSubMenu, &QAction::triggered, this, &Form1::OpenJournalSubMenu_Click);
+    connect(menus_.ColumnsMenu, &QMenu::aboutToShow, this, &Form1::FillColumnsMenu);
     connect(menus_.RecentMenu, &QMenu::aboutToShow, this, &Form1::FillRecentMenu);
     connect(menus_.ReloadSubMenu, &QAction::triggered, this, &Form1::PicRefresh_Click);
     connect(menus_.CopySubMenu, &QAction::triggered, this, &Form1::CopySubMenu_Click);
@@ -142,9 +145,9 @@ bool Form1::ReportLoadFailure(const LoadResult &result, QStringList &olderLogs, 
 // the log joins the recent files.
 void Form1::ShowOpenLog()
 {
-    setWindowTitle(QStringLiteral("%1 - %2").arg(SetTitle(olderLogs_ + QStringList{Config.LogPath}),
-                                                 QString::fromLatin1(AppTitle)));
-    if (settings_) {
+    setWindowTitle(QStringLiteral("%1 - %2").arg(OpenLogTitle(), QString::fromLatin1(AppTitle)));
+    // A stream cannot be opened again from the recent files.
+    if (settings_ && !IsOpenStreamPath(Config.LogPath)) {
         settings_->addRecentFile(QFileInfo(Config.LogPath).absoluteFilePath());
         settings_->sync();
     }

@@ -31,6 +31,8 @@ void AddFileMenu(QMainWindow *window, MainMenus &menus)
     menus.OpenSubMenu = AddAction(menu, "OpenSubMenu", QStringLiteral("&Open..."),
                                   QKeySequence::keyBindings(QKeySequence::Open));
     menus.OpenWithOlderSubMenu = AddAction(menu, "OpenWithOlderSubMenu", QStringLiteral("Open with Older &Logs..."));
+    menus.OpenJournalSubMenu = AddAction(menu, "OpenJournalSubMenu", QStringLiteral("Open System &Journal"));
+    menus.OpenJournalSubMenu->setToolTip(QStringLiteral("The kernel's firewall lines of this machine's systemd journal"));
     menus.RecentMenu = new QMenu(QStringLiteral("Open &Recent"), menu);
     menus.RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
     menu->addMenu(menus.RecentMenu);
@@ -81,6 +83,9 @@ void AddViewMenu(QMainWindow *window, MainMenus &menus)
     helpKeys.append(QKeySequence(Qt::CTRL | Qt::Key_3));
     menus.ViewSubMenus[2] = AddAction(menu, "ViewHelpSubMenu", QStringLiteral("&Help"), helpKeys);
     menu->addSeparator();
+    menus.ColumnsMenu = new QMenu(QStringLiteral("&Columns"), menu);
+    menus.ColumnsMenu->setObjectName(QStringLiteral("ColumnsMenu"));
+    menu->addMenu(menus.ColumnsMenu);
     menus.ShortcutsSubMenu = AddAction(menu, "ShortcutsSubMenu", QStringLiteral("Keyboard &Shortcuts"));
 }
 

@@ -14,6 +14,7 @@ struct MainMenus {
     // File
     QAction *OpenSubMenu = nullptr;
     QAction *OpenWithOlderSubMenu = nullptr; // the log and its older rotations
+    QAction *OpenJournalSubMenu = nullptr;   // the kernel's lines of the systemd journal
     QMenu *RecentMenu = nullptr;
     QAction *ReloadSubMenu = nullptr;
     QAction *File = nullptr; // "Refresh Log File"
@@ -29,6 +30,7 @@ struct MainMenus {
     QAction *FindPreviousSubMenu = nullptr;
     // View: Log, Zoom, Help
     std::array<QAction *, 3> ViewSubMenus{};
+    QMenu *ColumnsMenu = nullptr; // one check item per column of the list, filled when shown
     QAction *ShortcutsSubMenu = nullptr;
     // Options
     QAction *ResAddressSubMenu = nullptr;

@@ -9,6 +9,7 @@ namespace {
 
 const QString GeometryKey = QStringLiteral("window/geometry");
 const QString ColumnsKey = QStringLiteral("list/columns");
+const QString ColumnChoicesKey = QStringLiteral("list/columnChoices");
 const QString SearchColumnKey = QStringLiteral("search/column");
 const QString RecentFilesKey = QStringLiteral("files/recent");
 
@@ -81,6 +82,16 @@ QByteArray ViewerSettings::columnState() const
 void ViewerSettings::setColumnState(const QByteArray &state)
 {
     settings_->setValue(ColumnsKey, state);
+}
+
+QVariantMap ViewerSettings::columnChoices() const
+{
+    return settings_->value(ColumnChoicesKey).toMap();
+}
+
+void ViewerSettings::setColumnChoices(const QVariantMap &choices)
+{
+    settings_->setValue(ColumnChoicesKey, choices);
 }
 
 std::optional<int> ViewerSettings::searchColumn() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QVariantMap>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,9 @@ public:
     // The list's columns: widths, order and hidden ones (QHeaderView::saveState).
     QByteArray columnState() const;
     void setColumnState(const QByteArray &state);
+    // The columns the user showed (true) or hid (false) in View > Columns, by name.
+    QVariantMap columnChoices() const;
+    void setColumnChoices(const QVariantMap &choices);
 
     // The search bar's column, 0 to 10; nothing when none was chosen.
     std::optional<int> searchColumn() const;

@@ -133,12 +133,13 @@ size_t ReadIsoTime(std::string_view line, char (&date)[20])
 }
 
 // After the time: "host kernel:" and an optional kernel time stamp; the
-// position where the log prefix begins, or npos.
-size_t SkipHostAndKernel(std::string_view line, size_t at)
+// host into `host`, the position where the log prefix begins, or npos.
+size_t SkipHostAndKernel(std::string_view line, size_t at, std::string_view &host)
 {
     const size_t hostEnd = line.find(' ', at);
     if (hostEnd == npos || hostEnd == at)
         return npos;
+    host = line.substr(at, hostEnd - at);
     constexpr std::string_view Kernel = "kernel:";
     size_t p = hostEnd + 1;
     if (line.substr(p, Kernel.size()) != Kernel)
@@ -165,11 +166,14 @@ size_t SkipHostAndKernel(std::string_view line, size_t at)
 }
 
 // The syslog or journal time, host and "kernel:" of a line, or dmesg's time
-// stamp: the date into `date` (`dated` false when the line has none), and the
-// position where the log prefix begins, or npos.
-size_t ReadLineStart(std::string_view line, const NetfilterClock &clock, char (&date)[20], bool &dated)
+// stamp: the date into `date` (`dated` false when the line has none), the host
+// into `host` (empty for dmesg's lines), and the position where the log prefix
+// begins, or npos.
+size_t ReadLineStart(std::string_view line, const NetfilterClock &clock, char (&date)[20], bool &dated,
+                     std::string_view &host)
 {
     dated = true;
+    host = {};
     if (line.starts_with('['))
         return ReadDmesgTime(line, date, dated);
     size_t at = npos;
@@ -179,7 +183,7 @@ size_t ReadLineStart(std::string_view line, const NetfilterClock &clock, char (&
         at = ReadFullTime(line, date);
     else
         at = ReadClassicTime(line, clock, date);
-    return at == npos ? npos : SkipHostAndKernel(line, at);
+    return at == npos ? npos : SkipHostAndKernel(line, at, host);
 }
 
 // Whether "IN=" at `at` goes on as the kernel writes the packet: the input
@@ -490,7 +494,8 @@ bool StartsWithSyslogTime(std::string_view line)
 LineOutcome ReadNetfilterLine(std::string_view line, const NetfilterClock &clock, MappedLine &out)
 {
     bool dated = true;
-    const size_t at = ReadLineStart(line, clock, out.date, dated);
+    std::string_view host;
+    const size_t at = ReadLineStart(line, clock, out.date, dated, host);
     if (at == npos)
         return LineOutcome::Skipped;
     const size_t in = FindIn(line, at);
@@ -513,5 +518,6 @@ LineOutcome ReadNetfilterLine(std::string_view line, const NetfilterClock &clock
     out.cells[ColTo] = ShortAddress(tokens[PacketTokens::Dst], out.toText);
     out.cells[ColPortTo] = tokens[PacketTokens::Dpt];
     SetOwner(tokens, out);
+    out.cells[ColHost] = host;
     return LineOutcome::Entry;
 }

@@ -131,6 +131,7 @@ LineOutcome ReadWfwEntry(std::string_view line, const WfwLayout &layout, MappedL
         out.ownerText.append(pid);
     }
     out.cells[ColOwner] = out.ownerText;
+    out.cells[ColHost] = {};
     return LineOutcome::Entry;
 }
 

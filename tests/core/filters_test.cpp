@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{Op::DateRange, ColDate, "02/Dec/2026 00:00:00 - 01/Dec/2026 00:00:00",
                               "is not a date range"},
                     ErrorCase{Op::DateRange, ColOwner, "01/Dec/2026 00:00:00", "applies to the Date column only"},
-                    ErrorCase{Op::Contains, ColumnCount, "x", "There is no column 11."}));
+                    ErrorCase{Op::Contains, ColumnCount, "x", "There is no column 12."}));
 
 TEST(FilterDescription, NamesColumnOperationAndValue)
 {

@@ -16,7 +16,7 @@ constexpr char TcpIn[] = "IN=eth0 OUT= MAC=52:54:00:12:34:56:52:54:00:65:43:21:0
 const NetfilterClock December2026{2026, 12};
 
 struct Cells {
-    std::string type, date, rule, action, direction, protocol, from, portFrom, to, portTo, owner;
+    std::string type, date, rule, action, direction, protocol, from, portFrom, to, portTo, owner, host;
 };
 
 Cells Read(const std::string &line, const NetfilterClock &clock = December2026)
@@ -29,7 +29,7 @@ Cells Read(const std::string &line, const NetfilterClock &clock = December2026)
     }
     auto c = [&](int column) { return std::string(entry.cells[size_t(column)]); };
     return {c(ColType), c(ColDate), c(ColRule),     c(ColAction), c(ColDirection), c(ColProtocol),
-            c(ColFrom), c(ColPortFrom), c(ColTo), c(ColPortTo), c(ColOwner)};
+            c(ColFrom), c(ColPortFrom), c(ColTo), c(ColPortTo), c(ColOwner), c(ColHost)};
 }
 
 struct PrefixCase {
@@ -37,17 +37,19 @@ struct PrefixCase {
     std::string line;
     const char *date;
     const char *rule;
+    const char *host = "gw"; // the syslog host; dmesg names none
 };
 
 class NetfilterPrefixes : public testing::TestWithParam<PrefixCase> {};
 
-// Every accepted time and kernel prefix gives the same entry; only Date and
-// Rule follow the prefix.
+// Every accepted time and kernel prefix gives the same entry; only Date, Rule
+// and Host follow the prefix.
 TEST_P(NetfilterPrefixes, DateAndRule)
 {
     const Cells cells = Read(GetParam().line);
     EXPECT_EQ(cells.date, GetParam().date);
     EXPECT_EQ(cells.rule, GetParam().rule);
+    EXPECT_EQ(cells.host, GetParam().host);
     EXPECT_EQ(cells.from, "203.0.113.45");
     EXPECT_EQ(cells.to, "192.0.2.10");
     EXPECT_EQ(cells.portFrom, "44321");
@@ -86,12 +88,16 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string("Sun 2025-01-05 23:59:59.5 UTC gw kernel: [  5.1] DROP ") + TcpIn,
                    "05/Jan/2025 23:59:59", "DROP"},
         // dmesg: the time since boot is no date; -T gives one.
-        PrefixCase{"dmesg", std::string("[ 3086.658443] [UFW BLOCK] ") + TcpIn, "", "UFW BLOCK"},
-        PrefixCase{"dmesg_large_stamp", std::string("[86459.201937] nft drop in: ") + TcpIn, "", "nft drop in"},
+        PrefixCase{"dmesg", std::string("[ 3086.658443] [UFW BLOCK] ") + TcpIn, "", "UFW BLOCK", ""},
+        PrefixCase{"dmesg_large_stamp", std::string("[86459.201937] nft drop in: ") + TcpIn, "", "nft drop in", ""},
         PrefixCase{"dmesg_human_time", std::string("[Mon Dec 14 22:45:01 2026] [UFW BLOCK] ") + TcpIn,
-                   "14/Dec/2026 22:45:01", "UFW BLOCK"},
+                   "14/Dec/2026 22:45:01", "UFW BLOCK", ""},
         PrefixCase{"dmesg_human_time_padded_day", std::string("[Fri Jan  4 01:02:03 2030] DROP ") + TcpIn,
-                   "04/Jan/2030 01:02:03", "DROP"},
+                   "04/Jan/2030 01:02:03", "DROP", ""},
+        // A central log server's line of another firewall, and a fully qualified name.
+        PrefixCase{"host_of_another_firewall",
+                   std::string("2026-12-14T08:01:02+01:00 fw-b.example.org kernel: DROP ") + TcpIn,
+                   "14/Dec/2026 08:01:02", "DROP", "fw-b.example.org"},
         PrefixCase{"empty_prefix", std::string("Dec 14 08:01:02 gw kernel: ") + TcpIn, "14/Dec/2026 08:01:02",
                    ""},
         PrefixCase{"prefix_glued_to_in", std::string("Dec 14 08:01:02 gw kernel: fw-in:") + TcpIn,
@@ -118,7 +124,7 @@ std::string Field(const Cells &cells, int column)
 {
     const std::string Cells::*members[] = {&Cells::type,     &Cells::date, &Cells::rule,     &Cells::action,
                                           &Cells::direction, &Cells::protocol, &Cells::from, &Cells::portFrom,
-                                          &Cells::to,        &Cells::portTo, &Cells::owner};
+                                          &Cells::to,        &Cells::portTo, &Cells::owner, &Cells::host};
     return cells.*members[column];
 }
 

@@ -101,8 +101,10 @@ TEST_P(ParseLine, CutsElevenFields)
     LogRecord record;
     ASSERT_EQ(ParseLogLine(c.line, state, record), ParseFailure::None);
     const Expected &e = c.fields;
+    // The personal firewall's lines name no host.
     const char *expected[] = {e.type, e.date, e.rule, e.action, e.direction, e.protocol,
-                              e.from, e.portFrom, e.to, e.portTo, e.owner};
+                              e.from, e.portFrom, e.to, e.portTo, e.owner, ""};
+    static_assert(std::size(expected) == ColumnCount);
     for (int column = 0; column < ColumnCount; ++column)
         EXPECT_EQ(record.cell(column), QString::fromUtf8(expected[column])) << "column " << column;
     EXPECT_EQ(record.IsDeny, c.isDeny);

@@ -12,7 +12,8 @@ namespace {
 constexpr char UsualFields[] = "#Fields: date time action protocol src-ip dst-ip src-port dst-port size tcpflags "
                                "tcpsyn tcpack tcpwin icmptype icmpcode info path pid";
 
-// The cells of one entry, joined by "|"; "(skipped)" or "(ignored)" otherwise.
+// The cells of one entry, joined by "|" ("|Host=..." only when one was
+// found, which this format never has); "(skipped)" or "(ignored)" otherwise.
 std::string Read(std::shared_ptr<const WfwLayout> &layout, const std::string &line)
 {
     MappedLine entry;
@@ -25,8 +26,10 @@ std::string Read(std::shared_ptr<const WfwLayout> &layout, const std::string &li
         break;
     }
     std::string joined;
-    for (int column = 0; column < ColumnCount; ++column)
-        joined += std::string(entry.cells[size_t(column)]) + (column + 1 < ColumnCount ? "|" : "");
+    for (int column = 0; column < BaseColumnCount; ++column)
+        joined += std::string(entry.cells[size_t(column)]) + (column + 1 < BaseColumnCount ? "|" : "");
+    if (!entry.cells[ColHost].empty())
+        joined += "|Host=" + std::string(entry.cells[ColHost]);
     return joined;
 }
 

@@ -119,7 +119,7 @@ void TestFilterForm::loadsHeaderTextsInCreationOrder()
     for (int i = 0; i < box->count(); ++i)
         texts << box->itemText(i);
     QCOMPARE(texts, (QStringList{"Type", "Date", "Rule", "Action", "Direction", "Protocol", "From", "Port", "To",
-                                 "Port", "Owner"}));
+                                 "Port", "Owner", "Host"}));
     QCOMPARE(box->currentText(), QStringLiteral("Type"));
     QCOMPARE(form_->chosenColumn(), 0);
     QVERIFY(control<QLineEdit>("TxtFilter")->text().isEmpty());

@@ -111,11 +111,11 @@ void TestFwlogtool::exportRows_data()
         << QStringList{"--format", "json"} << DenyUdp + "\r\n" + DenyIcmp
         << QByteArray("{\"Type\":\"Deny\",\"Date\":\"01/Dec/2026 00:00:00\",\"Rule\":\"Block all\","
                       "\"Action\":\"Blocked\",\"Direction\":\"In\",\"Protocol\":\"UDP \",\"From\":\"192.0.2.1\","
-                      "\"PortFrom\":\"1027\",\"To\":\"198.51.100.2\",\"PortTo\":\"53\",\"Owner\":\"app.exe\","
+                      "\"PortFrom\":\"1027\",\"To\":\"198.51.100.2\",\"PortTo\":\"53\",\"Owner\":\"app.exe\",\"Host\":\"\","
                       "\"IsDeny\":true}\n"
                       "{\"Type\":\"Deny\",\"Date\":\"01/Dec/2026 00:00:00\",\"Rule\":\"Ping\","
                       "\"Action\":\"Blocked\",\"Direction\":\"In\",\"Protocol\":\"ICMP Echo\",\"From\":\" 192.0.2.5\","
-                      "\"PortFrom\":\"\",\"To\":\"192.0.2.6\",\"PortTo\":\"\",\"Owner\":\"System\","
+                      "\"PortFrom\":\"\",\"To\":\"192.0.2.6\",\"PortTo\":\"\",\"Owner\":\"System\",\"Host\":\"\","
                       "\"IsDeny\":true}\n");
     QTest::newRow("json: quotes, backslashes, control characters, NUL, Latin-1")
         << QStringList{"--format", "json"}
@@ -123,7 +123,7 @@ void TestFwlogtool::exportRows_data()
         << QByteArray("{\"Type\":\"Permit\",\"Date\":\"01/Dec/2026 00:00:00\",\"Rule\":\"say \\\"hi\\\"\\t\\u0001\","
                       "\"Action\":\"Blocked\",\"Direction\":\"In\",\"Protocol\":\"TCP \",\"From\":\"192.0.2.3\","
                       "\"PortFrom\":\"80\",\"To\":\"192.0.2.4\",\"PortTo\":\"81\","
-                      "\"Owner\":\"C:\\\\x\\u0000y\\u001f\xc3\xa9\",\"IsDeny\":false}\n");
+                      "\"Owner\":\"C:\\\\x\\u0000y\\u001f\xc3\xa9\",\"Host\":\"\",\"IsDeny\":false}\n");
     QTest::newRow("csv: empty log gives the header alone") << QStringList{} << QByteArray() << CsvHeader;
     QTest::newRow("json: empty log gives nothing") << QStringList{"--format", "json"} << QByteArray()
                                                    << QByteArray();
@@ -256,7 +256,7 @@ void TestFwlogtool::help()
 {
     const RunResult result = tool_->run({"export", "--help"});
     QCOMPARE(result.exitCode, 0);
-    QVERIFY(result.out.startsWith("usage: fwlogtool export [--follow] [--input-format FORMAT] [--format csv|tsv|json] LOGFILE...\n"));
+    QVERIFY(result.out.startsWith("usage: fwlogtool export [--follow] [--input-format FORMAT] [--format csv|tsv|json|ecs] [--fields LIST] INPUT\n"));
     QVERIFY(result.out.contains("netfilter"));
     QVERIFY(result.out.contains("CR LF"));
     QCOMPARE(result.err, QByteArray());
@@ -404,7 +404,7 @@ void TestFwlogtool::otherFormats_data()
         << QStringList{"export", "--input-format", "wfw", "--format", "json"} << WfwDrop << 0
         << QByteArray("{\"Type\":\"Deny\",\"Date\":\"14/Dec/2026 08:01:02\",\"Rule\":\"\",\"Action\":\"Blocked\","
                       "\"Direction\":\"In\",\"Protocol\":\"TCP\",\"From\":\"203.0.113.45\",\"PortFrom\":\"44321\","
-                      "\"To\":\"192.0.2.20\",\"PortTo\":\"3389\",\"Owner\":\"\",\"IsDeny\":true}\n");
+                      "\"To\":\"192.0.2.20\",\"PortTo\":\"3389\",\"Owner\":\"\",\"Host\":\"\",\"IsDeny\":true}\n");
 }
 
 void TestFwlogtool::otherFormats()

@@ -161,7 +161,7 @@ private slots:
         for (int i = 0; i < combo->count(); ++i)
             entries.append(combo->itemText(i));
         QCOMPARE(entries, (QStringList{"Type", "Date", "Rule", "Action", "Direction", "Protocol", "From", "Port",
-                                       "To", "Port", "Owner"}));
+                                       "To", "Port", "Owner", "Host"}));
         QCOMPARE(combo->currentText(), QStringLiteral("Type"));
         QCOMPARE(form.searchState().SearchColumn, 0);
         QCOMPARE(form.searchState().NextStartRow, 1);
