@@ -39,14 +39,15 @@ constexpr qint64 MaxChartBars = 20000;
 // The column that a table's entries are values of.
 constexpr std::array<int, TopTableCount> TopColumns = {
     ColFrom, ColTo, ColPortTo, ColOwner, ColRule, AddressFilterColumn(AddressField::FromCountry),
-    AddressFilterColumn(AddressField::FromNetwork)};
+    AddressFilterColumn(AddressField::FromNetwork), ColHost};
 constexpr std::array<const char *, TopTableCount> TopTitles = {"Sources", "Destinations", "Destination ports",
-                                                               "Owners", "Rules", "Top countries", "Top networks"};
+                                                               "Owners", "Rules", "Top countries", "Top networks",
+                                                               "Hosts"};
 
 // Where a table stands in the grid; the scans take row 2, column 1.
 std::pair<int, int> GridPlace(int table)
 {
-    return table < 5 ? std::pair(table / 2, table % 2) : std::pair(3, table - 5);
+    return table < 5 ? std::pair(table / 2, table % 2) : std::pair(3 + (table - 5) / 2, (table - 5) % 2);
 }
 
 // "Countries and networks from GeoIP.dat (built 2026-07-04), ...": which
@@ -166,12 +167,13 @@ QWidget *SummaryView::buildContents()
         const auto [row, column] = GridPlace(i);
         grid->addWidget(tops_[size_t(i)], row, column);
     }
+    tops_[size_t(TopTable::Hosts)]->hide(); // until a count finds two hosts
     for (TopTable table : {TopTable::Countries, TopTable::Networks})
         tops_[size_t(table)]->setToolTip(QStringLiteral("Of the source (From) addresses"));
     databases_ = new QLabel(contents);
     databases_->setObjectName(QStringLiteral("SummaryDatabases"));
     databases_->setWordWrap(true);
-    grid->addWidget(databases_, 4, 0, 1, 2);
+    grid->addWidget(databases_, 5, 0, 1, 2);
     scans_ = new ScansBox(contents);
     scans_->setObjectName(QStringLiteral("SummaryScans"));
     scans_->table()->setObjectName(QStringLiteral("SummaryScansTable"));
@@ -290,6 +292,8 @@ void SummaryView::showSummary()
                                      TopTable(i) == TopTable::Ports ? PortWithService
                                                                     : std::function<QString(const std::string &)>());
     }
+    // The hosts matter only in a log of several (a central log server's file).
+    tops_[size_t(TopTable::Hosts)]->setVisible(summary.top(TopTable::Hosts).top(2).size() > 1);
     showHistogram();
     showScans();
     emit counted();

@@ -102,7 +102,7 @@ void ZoomPanel::CreateStepRow()
     connect(Command2, &QPushButton::clicked, this, &ZoomPanel::Command2_Click);
 }
 
-// Date, rule and owner, and the two address modes.
+// Date, rule, owner and host, and the two address modes.
 void ZoomPanel::CreateDetails()
 {
     MakeLabel(this, "LabDate", "Date :", QRect(240, 1800, 495, 255));
@@ -112,6 +112,11 @@ void ZoomPanel::CreateDetails()
     MakeLabel(this, "LabOwner", "Owner :", QRect(240, 2280, 615, 375));
     LabGetOwner = MakeLabel(this, "LabGetOwner", "", QRect(840, 2280, 4575, 615));
     LabGetOwner->setWordWrap(true);
+    // The system log's host, on the Owner block's second line: the formats
+    // that name a host have short owners (UID and GID).
+    LabHost = MakeLabel(this, "LabHost", "Host :", QRect(240, 2640, 615, 255));
+    LabGetHost = MakeLabel(this, "LabGetHost", "", QRect(840, 2640, 4575, 255));
+    LabHost->hide();
 
     OptAddr = Make<QRadioButton>(this, "OptAddr");
     OptAddr->setText(QStringLiteral("Host Address (IP)"));
@@ -156,6 +161,8 @@ void ZoomPanel::ShowInfos(const RowRef &row)
     LabGetDate->setText(record.Date);
     LabGetRule->setText(record.Rule);
     LabGetOwner->setText(record.Owner);
+    LabHost->setVisible(!record.Host.isEmpty());
+    LabGetHost->setText(record.Host);
     const QString source = sourceNamer_ ? sourceNamer_(*id) : QString();
     LabFile->setVisible(!source.isEmpty());
     LabGetFile->setText(QFileInfo(source).fileName());
@@ -172,7 +179,7 @@ void ZoomPanel::ClearInfos()
     LabAction->clear();
     for (QLineEdit *field : {TxtFrom, TxtPortFrom, TxtTo, TxtPortTo, TxtProto, TxtDir})
         field->clear();
-    for (QLabel *label : {LabGetDate, LabGetRule, LabGetOwner, LabGetFile})
+    for (QLabel *label : {LabGetDate, LabGetRule, LabGetOwner, LabGetHost, LabGetFile})
         label->clear();
 }
 

@@ -75,6 +75,8 @@ private:
     QLabel *LabGetDate = nullptr;
     QLabel *LabGetRule = nullptr;
     QLabel *LabGetOwner = nullptr;
+    QLabel *LabHost = nullptr;
+    QLabel *LabGetHost = nullptr;
     QLabel *LabFile = nullptr;
     QLabel *LabGetFile = nullptr;
     std::function<QString(RowId)> sourceNamer_;

@@ -12,7 +12,7 @@ void Summary::add(const InsightLine &line)
     ++lines;
     denied += line.type == LineType::Deny;
     permitted += line.type == LineType::Permit;
-    auto &[sources, destinations, ports, owners, rules, countries, networks] = tops;
+    auto &[sources, destinations, ports, owners, rules, countries, networks, hosts] = tops;
     sources.add(line.value(ColFrom), line.type, line.when);
     destinations.add(line.value(ColTo), line.type, line.when);
     ProtocolPortKey(line.cells, portKey_);
@@ -20,6 +20,9 @@ void Summary::add(const InsightLine &line)
         ports.add(portKey_, line.type, line.when);
     owners.add(line.value(ColOwner), line.type, line.when);
     rules.add(line.value(ColRule), line.type, line.when);
+    // Formats without a host make no row of their own.
+    if (const std::string_view host = line.value(ColHost); !host.empty())
+        hosts.add(host, line.type, line.when);
     histogram.add(line.when, line.type);
     scans.add(line.value(ColFrom), line.value(ColProtocol), line.value(ColPortTo), line.isDeny(), line.when);
 }

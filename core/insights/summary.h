@@ -13,9 +13,9 @@
 #include <vector>
 
 // The tables of top values that the summary shows; the countries and networks
-// are those of the sources.
-enum class TopTable { Sources, Destinations, Ports, Owners, Rules, Countries, Networks };
-inline constexpr int TopTableCount = 7;
+// are those of the sources, the hosts those of the system log.
+enum class TopTable { Sources, Destinations, Ports, Owners, Rules, Countries, Networks, Hosts };
+inline constexpr int TopTableCount = 8;
 
 // Everything the summary shows, counted over a set of lines.
 struct Summary {

@@ -78,6 +78,7 @@ private slots:
     void clickOnEntryShowsExactlyItsRows();
     void draggedRangeShowsItsRows();
     void sortWhileCountingCountsAgain();
+    void hostsTableOnlyForSeveralHosts();
 
 private:
     SummaryView *openSummary();
@@ -349,6 +350,29 @@ void Form1SummaryTest::sortWhileCountingCountsAgain()
     viewer_->clickTab(3);
     QTRY_VERIFY(counted.count() >= 1 && !summary->isCounting());
     QCOMPARE(summary->topBox(TopTable::Sources)->entries(), before);
+}
+
+// The native log names no host: no table. A central log server's file of two
+// hosts gets one, and a click on a host shows its rows.
+void Form1SummaryTest::hostsTableOnlyForSeveralHosts()
+{
+    QVERIFY(!openSummary()->topBox(TopTable::Hosts)->isVisible());
+
+    const QString kernel = QStringLiteral("Dec 14 08:01:0%1 %2 kernel: [UFW BLOCK] IN=eth0 OUT= SRC=203.0.113.4%1 "
+                                          "DST=192.0.2.10 LEN=60 PROTO=TCP SPT=4432%1 DPT=22");
+    viewer_.reset();
+    viewer_ = std::make_unique<LoadedViewer>();
+    QVERIFY(viewer_->start({kernel.arg(1).arg(QStringLiteral("gw1")), kernel.arg(2).arg(QStringLiteral("gw2")),
+                            kernel.arg(3).arg(QStringLiteral("gw1"))}));
+    TopValuesBox *hosts = openSummary()->topBox(TopTable::Hosts);
+    QVERIFY(hosts->isVisible());
+    QCOMPARE(hosts->entries().size(), size_t(2));
+    QCOMPARE(hosts->entries().at(0).value, std::string("gw1"));
+    QCOMPARE(hosts->entries().at(0).count, 2);
+    QTableWidget *shown = hosts->table();
+    QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, shown->visualItemRect(shown->item(1, 0)).center());
+    QCOMPARE(viewer_->rowCount(), 1);
+    QCOMPARE(viewer_->cell(0, ColHost), QStringLiteral("gw2"));
 }
 
 FWLOG_TEST_CLASS(Form1SummaryTest)

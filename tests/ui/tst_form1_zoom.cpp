@@ -92,6 +92,28 @@ private slots:
         QCOMPARE(viewer.text("LabGetOwner"), QStringLiteral("C:\\WINDOWS\\system32\\svchost.exe"));
     }
 
+    // A system log's rows name their host; the native log's rows have none,
+    // and stepping from one to the other shows and hides the line.
+    void hostOfTheRow()
+    {
+        LoadedViewer viewer;
+        const QString kernel = QStringLiteral(
+            "Dec 14 08:01:0%1 %2 kernel: [UFW BLOCK] IN=eth0 OUT= SRC=203.0.113.4%1 DST=192.0.2.10 LEN=60 PROTO=TCP "
+            "SPT=4432%1 DPT=22");
+        QVERIFY(viewer.start({kernel.arg(1).arg(QStringLiteral("gw1")), kernel.arg(2).arg(QStringLiteral("gw2"))}));
+        ZoomOn(viewer, 0);
+        QCOMPARE(viewer.text("LabGetHost"), QStringLiteral("gw1"));
+        QVERIFY(viewer.control<QLabel>("LabHost")->isVisible());
+        viewer.click("ButSup");
+        QCOMPARE(viewer.text("LabGetHost"), QStringLiteral("gw2"));
+
+        LoadedViewer native;
+        QVERIFY(native.start({LogLine({})}));
+        ZoomOn(native, 0);
+        QVERIFY(native.text("LabGetHost").isEmpty());
+        QVERIFY(!native.control<QLabel>("LabHost")->isVisible());
+    }
+
     // The actions of the rows shown one after the other, and the colour at the end.
     void actionColour_data()
     {
