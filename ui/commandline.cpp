@@ -80,7 +80,7 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     if (parser.isSet(rotations))
         files = RotatedSet(files.first());
     const QString live = files.isEmpty() ? QString() : files.takeLast();
-    result.start = StartOptions{live, parser.isSet(follow), files};
+    result.start = StartOptions{live, parser.isSet(follow), files, std::nullopt};
     return result;
 }
 
