@@ -1,5 +1,6 @@
 #include "ecsexport.h"
 
+#include "insightcells.h"
 #include "logdate.h"
 
 #include <QDateTime>
@@ -55,15 +56,6 @@ private:
     bool first_ = true;
 };
 
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
 std::string Lower(std::string_view text)
 {
     std::string lower(text);
@@ -76,14 +68,14 @@ std::string Lower(std::string_view text)
 // between IPv6 addresses is ICMPv6.
 std::string Transport(std::string_view protocol, std::string_view source)
 {
-    const std::string word = Lower(Trimmed(protocol).substr(0, Trimmed(protocol).find(' ')));
+    const std::string word = Lower(TrimmedValue(protocol).substr(0, TrimmedValue(protocol).find(' ')));
     const bool version6 = word == "icmpv6" || (word == "icmp" && source.find(':') != std::string_view::npos);
     return version6 ? std::string("ipv6-icmp") : word;
 }
 
 std::string_view Direction(std::string_view cell)
 {
-    const std::string direction = Lower(Trimmed(cell));
+    const std::string direction = Lower(TrimmedValue(cell));
     if (direction == "in" || direction == "inbound")
         return "ingress";
     if (direction == "out" || direction == "outbound")
@@ -96,7 +88,7 @@ std::string_view Direction(std::string_view cell)
 // A logged-only entry (Type "Log") neither permits nor denies.
 bool LoggedOnly(bool isDeny, std::string_view type)
 {
-    return !isDeny && Trimmed(type) == "Log";
+    return !isDeny && TrimmedValue(type) == "Log";
 }
 
 // "UID=0 GID=27": the value after `key`, up to the next space.
@@ -111,7 +103,7 @@ std::string_view OwnerValue(std::string_view owner, std::string_view key)
 
 void AddOwner(EcsObject &object, std::string_view owner)
 {
-    owner = Trimmed(owner);
+    owner = TrimmedValue(owner);
     if (owner.starts_with("PID ")) {
         object.number("process.pid", owner.substr(4));
     } else if (owner.starts_with("UID=") || owner.starts_with("GID=")) {
@@ -176,16 +168,16 @@ void AppendEcsRecord(std::string &out, const RowCells &cells, bool isDeny, std::
     object.raw("event.type", isDeny   ? "[\"connection\",\"denied\"]"
                              : logged ? "[\"connection\"]"
                                       : "[\"connection\",\"allowed\"]");
-    object.string("event.action", Lower(Trimmed(cells[ColAction])));
+    object.string("event.action", Lower(TrimmedValue(cells[ColAction])));
     object.raw("event.outcome", isDeny ? "\"failure\"" : logged ? "\"unknown\"" : "\"success\"");
-    object.string("rule.name", Trimmed(cells[ColRule]));
-    object.string("source.ip", Trimmed(cells[ColFrom]));
-    object.number("source.port", Trimmed(cells[ColPortFrom]));
-    object.string("destination.ip", Trimmed(cells[ColTo]));
-    object.number("destination.port", Trimmed(cells[ColPortTo]));
+    object.string("rule.name", TrimmedValue(cells[ColRule]));
+    object.string("source.ip", TrimmedValue(cells[ColFrom]));
+    object.number("source.port", TrimmedValue(cells[ColPortFrom]));
+    object.string("destination.ip", TrimmedValue(cells[ColTo]));
+    object.number("destination.port", TrimmedValue(cells[ColPortTo]));
     object.string("network.transport", Transport(cells[ColProtocol], cells[ColFrom]));
     object.string("network.direction", Direction(cells[ColDirection]));
-    object.string("host.name", Trimmed(cells[ColHost]));
+    object.string("host.name", TrimmedValue(cells[ColHost]));
     AddOwner(object, cells[ColOwner]);
     object.raw("observer.type", "\"firewall\"");
     object.string("event.original", line);
